@@ -1,0 +1,95 @@
+#pragma once
+
+// The run configuration: filled once from the command line and the environment before any test
+// runs, read by selection, execution and the reports.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace runner {
+
+enum class RunIgnored { no, yes, only };
+enum class ColorConfig { automatic, always, never };
+enum class OutputFormat { pretty, terse, json, junit };
+
+// Warn and critical execution times of one test type (from the time-threshold variables).
+struct TimeThreshold {
+    std::chrono::milliseconds warn;
+    std::chrono::milliseconds critical;
+};
+
+struct TimeThresholds {
+    std::optional<TimeThreshold> unit;
+    std::optional<TimeThreshold> integration;
+    std::optional<TimeThreshold> doc;
+};
+
+struct Options {
+    bool list = false;
+    std::vector<std::string> filters;
+    bool filter_exact = false;
+    std::vector<std::string> skip;
+    RunIgnored run_ignored = RunIgnored::no;
+    bool run_tests = true;
+    bool bench_benchmarks = false;
+    std::optional<std::filesystem::path> logfile;
+    bool nocapture = false;
+    ColorConfig color = ColorConfig::automatic;
+    OutputFormat format = OutputFormat::pretty;
+    std::optional<std::size_t> test_threads;
+    bool show_output = false;
+    bool unstable_allowed = false;
+    bool force_run_in_process = false;
+    bool exclude_should_panic = false;
+    bool fail_fast = false;
+    bool report_time = false;
+    bool ensure_time = false;
+    bool shuffle = false;
+    std::optional<std::uint64_t> shuffle_seed;
+    TimeThresholds time_thresholds;
+
+    bool operator==(const Options&) const = default;
+};
+
+// Reads one environment variable; injected so option processing stays pure and testable.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process's real environment.
+Environment process_environment();
+
+// The names of the variables the runner consults, in one place.
+namespace env {
+inline constexpr std::string_view test_threads = "MIRREL_TEST_THREADS";
+inline constexpr std::string_view nocapture = "MIRREL_TEST_NOCAPTURE";
+inline constexpr std::string_view unstable = "MIRREL_TEST_UNSTABLE";
+inline constexpr std::string_view shuffle = "MIRREL_TEST_SHUFFLE";
+inline constexpr std::string_view shuffle_seed = "MIRREL_TEST_SHUFFLE_SEED";
+inline constexpr std::string_view time_unit = "MIRREL_TEST_TIME_UNIT";
+inline constexpr std::string_view time_integration = "MIRREL_TEST_TIME_INTEGRATION";
+inline constexpr std::string_view time_doctest = "MIRREL_TEST_TIME_DOCTEST";
+inline constexpr std::string_view backtrace = "MIRREL_BACKTRACE";
+}  // namespace env
+
+// What the command-line stage decides: print the help page, stop with an error message (written
+// after "error: "), or run with these options.
+struct ShowHelp {
+    std::string text;
+};
+struct OptionError {
+    std::string message;
+};
+using ParsedCommandLine = std::variant<Options, ShowHelp, OptionError>;
+
+// Turns the arguments (program name first) and the environment into options, help or an error.
+// Pure: prints nothing.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const Environment& env);
+
+}  // namespace runner

@@ -1,0 +1,102 @@
+#pragma once
+
+// What a test program needs from the runner: the descriptor of a registered test, the contract
+// of a test function, and the standard checks that stop a test body with a message.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "runner/repr.hpp"
+#include "runner/source_location.hpp"
+
+namespace runner {
+
+enum class TestType { unit, integration, doc, unknown };
+
+// Whether a test is expected to fail, and optionally a text its failure message must contain.
+struct ShouldFail {
+    enum class Kind { no, yes, yes_with_message };
+    Kind kind = Kind::no;
+    std::string_view expected_message{};
+};
+
+// The result of a test function: success, or the failure message.
+struct TestOutcome {
+    std::optional<std::string> failure;
+
+    static TestOutcome success() { return {}; }
+    static TestOutcome failed(std::string message) { return {std::move(message)}; }
+    bool ok() const { return !failure.has_value(); }
+};
+
+using TestFunction = TestOutcome (*)();
+
+// One registered test. Literal type, so a registry can be a static read-only table.
+struct TestDescriptor {
+    std::string_view name;
+    bool ignore = false;
+    std::optional<std::string_view> ignore_message{};
+    std::string_view source_file{};
+    std::uint32_t start_line = 0;
+    std::uint32_t start_col = 0;
+    std::uint32_t end_line = 0;
+    std::uint32_t end_col = 0;
+    ShouldFail should_fail{};
+    bool compile_fail = false;
+    bool no_run = false;
+    TestType test_type = TestType::unknown;
+    TestFunction function = nullptr;
+};
+
+using Registry = std::span<const TestDescriptor* const>;
+
+// Thrown by a failed check; the runner turns it into the test's failure and its report.
+struct CheckFailure {
+    std::string message;
+    SourceLocation location;
+};
+
+[[noreturn]] inline void fail(std::string message,
+                              SourceLocation location = SourceLocation::current()) {
+    throw CheckFailure{std::move(message), location};
+}
+
+// The wrapper every registered test function goes through. A body that returns nothing ends
+// with status 0; a body returning an integer status fails on anything else.
+template <class Body>
+TestOutcome run_test_case(Body&& body) {
+    using Result = std::invoke_result_t<Body&>;
+    long long status = 0;
+    if constexpr (std::is_void_v<Result>) {
+        body();
+    } else {
+        status = static_cast<long long>(body());
+    }
+    if (status == 0) return TestOutcome::success();
+    return TestOutcome::failed("the test returned a termination value with a non-zero status code (" +
+                               std::to_string(status) + ") which indicates a failure");
+}
+
+// assertion `left == right` failed, with both sides rendered by their Repr.
+template <class Left, class Right>
+void check_eq(const Left& left, const Right& right,
+              SourceLocation location = SourceLocation::current()) {
+    if (left == right) return;
+    fail("assertion `left == right` failed\n  left: " + repr(left) + "\n right: " + repr(right),
+         location);
+}
+
+inline void check_condition(bool holds, const char* written,
+                            SourceLocation location = SourceLocation::current()) {
+    if (!holds) fail(std::string("assertion failed: ") + written, location);
+}
+
+}  // namespace runner
+
+// The condition's own text becomes the failure message, so this one has to be a macro.
+#define RUNNER_CHECK(...) ::runner::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)
