@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -504,6 +506,143 @@ TEST(ResolveWorkerCount, OptionThenVariableThenProcessors) {
         EXPECT_EQ(resolve_worker_count(options, environment_of(c.variables), c.processors),
                   c.expected);
     }
+}
+
+// The whole page, byte for byte (the expected file keeps the rows' trailing spaces).
+TEST(HelpPage, MatchesTheExpectedPage) {
+    std::ifstream file(RUNNER_GOLDEN_DIR "/runner_help.txt", std::ios::binary);
+    ASSERT_TRUE(file) << "missing expected help page";
+    std::stringstream expected;
+    expected << file.rdbuf();
+    EXPECT_EQ(help_page("cli_parse"), expected.str());
+}
+
+TEST(HelpPage, RowLayoutAndRefill) {
+    const std::string indent(24, ' ');
+    const std::string word54(54, 'w');
+    const std::string word55(55, 'v');
+    // The table owns its texts; the option entry only views them.
+    struct Row {
+        char short_name;
+        std::string long_name, value_name, description;
+        bool listed = true;
+    };
+    struct RowCase {
+        std::string name;
+        Row row;
+        std::string expected;
+    };
+    const std::string exactly_54 = std::string(26, 'a') + " " + std::string(27, 'b');
+    const std::string one_over = std::string(26, 'a') + " " + std::string(28, 'b');
+    const std::vector<RowCase> table = {
+        {"23 columns: padded by one",
+         {'Z', "", "abcdefghijklmnop", "d"},
+         "    -Z abcdefghijklmnop d\n"},
+        {"24 columns: description on the next line",
+         {'\0', "abcdefghijklm", "", "d"},
+         "        --abcdefghijklm \n" + indent + "d\n"},
+        {"short and long with a value", {'x', "long", "V", "d"}, "    -x, --long V        d\n"},
+        {"exactly 54 columns stay on one line",
+         {'\0', "a", "", exactly_54},
+         "        --a             " + exactly_54 + "\n"},
+        {"55 columns wrap",
+         {'\0', "a", "", one_over},
+         "        --a             " + std::string(26, 'a') + "\n" + indent + std::string(28, 'b') +
+             "\n"},
+        {"a word wider than the width stands alone",
+         {'\0', "a", "", "x " + word55 + " y"},
+         "        --a             x\n" + indent + word55 + "\n" + indent + "y\n"},
+        {"a 54-column word fits",
+         {'\0', "a", "", word54},
+         "        --a             " + word54 + "\n"},
+        {"blank stored lines dropped, white space collapsed",
+         {'\0', "a", "", "\n  one \t  two\n \t \n\nthree\n"},
+         "        --a             one two\n" + indent + "three\n"},
+        {"each stored line refilled on its own",
+         {'\0', "a", "", "x\ny"},
+         "        --a             x\n" + indent + "y\n"},
+        {"characters, not bytes, are columns",
+         {'\0', "a", "", std::string(26, 'a') + " " + "\xc3\xa9" + std::string(26, 'b')},
+         "        --a             " + std::string(26, 'a') + " \xc3\xa9" + std::string(26, 'b') +
+             "\n"},
+        {"no description: the row alone", {'\0', "a", "", ""}, "        --a \n"},
+        {"unlisted options are left out", {'\0', "a", "", "d", false}, ""},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        const OptionSpec spec{OptionId::test,
+                              c.row.short_name,
+                              c.row.long_name,
+                              c.row.value_name,
+                              c.row.description,
+                              false,
+                              false,
+                              c.row.listed};
+        EXPECT_EQ(option_rows(std::span(&spec, 1)), c.expected);
+    }
+}
+
+// Arbitrary words and variable values never throw and always give one of the three answers.
+TEST(ParseCommandLine, NeverThrowsOnArbitraryInput) {
+    const std::vector<std::string> pieces = {"-",
+                                             "--",
+                                             "=",
+                                             "-Z",
+                                             "-q",
+                                             "-h",
+                                             "unstable-options",
+                                             "--skip",
+                                             "--test-threads",
+                                             "--shuffle-seed",
+                                             "--color",
+                                             "--format",
+                                             "--logfile",
+                                             "json",
+                                             "0",
+                                             "+",
+                                             "-1",
+                                             "99999999999999999999",
+                                             "--report-time",
+                                             "--ensure-time",
+                                             ",",
+                                             "\xff",
+                                             "\xc3",
+                                             "\0",
+                                             " "};
+    const std::vector<std::string> names = {
+        "MIRREL_TEST_UNSTABLE",    "MIRREL_TEST_SHUFFLE",   "MIRREL_TEST_SHUFFLE_SEED",
+        "MIRREL_TEST_NOCAPTURE",   "MIRREL_TEST_TIME_UNIT", "MIRREL_TEST_TIME_INTEGRATION",
+        "MIRREL_TEST_TIME_DOCTEST"};
+    std::mt19937 random(20240601);
+    auto text = [&] {
+        std::string out;
+        const int parts = std::uniform_int_distribution<int>(0, 3)(random);
+        for (int i = 0; i < parts; ++i) {
+            if (random() % 3 == 0) {
+                out += static_cast<char>(random() % 256);
+            } else {
+                out += pieces[random() % pieces.size()];
+            }
+        }
+        return out;
+    };
+    std::array<int, 3> seen{};
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::string> args;
+        const int count = std::uniform_int_distribution<int>(0, 6)(random);
+        for (int i = 0; i < count; ++i) args.push_back(text());
+        Variables variables;
+        for (const auto& name : names) {
+            if (random() % 2 == 0) variables[name] = text();
+        }
+        ParsedCommandLine parsed;
+        ASSERT_NO_THROW(parsed = parse_command_line(args, environment_of(variables)));
+        ++seen[parsed.index()];
+    }
+    // The generator reaches all three answers, so the property is not vacuous.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
 }
 
 }  // namespace
