@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -457,7 +459,7 @@ TEST(ParseCommandLine, TableOfCommandLines) {
 }
 
 // Help wins over every check after the words are read.
-TEST(ParseCommandLine, HelpWinsOverLaterChecks) {
+TEST(ParseCommandLine, HelpWinsOverLaterChecksAndEmptyInputRuns) {
     const std::vector<std::vector<std::string>> lines = {
         {"--help", "--test-threads", "0"},
         {"-Z", "nope", "--fail-fast", "--format", "json", "-h"},
@@ -471,8 +473,20 @@ TEST(ParseCommandLine, HelpWinsOverLaterChecks) {
         ASSERT_TRUE(std::holds_alternative<ShowHelp>(parsed)) << words.front();
         EXPECT_EQ(std::get<ShowHelp>(parsed).text, help_page("prog"));
     }
-    const auto without_name = parse_command_line({}, environment_of({}));
-    ASSERT_TRUE(std::holds_alternative<Options>(without_name));
+    // No words at all, and no variable reader: a plain run.
+    const auto nothing = parse_command_line({}, Environment());
+    ASSERT_TRUE(std::holds_alternative<Options>(nothing));
+    EXPECT_EQ(std::get<Options>(nothing), Options());
+}
+
+TEST(ProcessEnvironment, ReadsSetEmptyAndUnsetVariables) {
+    ASSERT_EQ(::setenv("RUNNER_OPTIONS_TEST_SET", "a value", 1), 0);
+    ASSERT_EQ(::setenv("RUNNER_OPTIONS_TEST_EMPTY", "", 1), 0);
+    ::unsetenv("RUNNER_OPTIONS_TEST_UNSET");
+    const Environment env = process_environment();
+    EXPECT_EQ(env("RUNNER_OPTIONS_TEST_SET"), "a value");
+    EXPECT_EQ(env("RUNNER_OPTIONS_TEST_EMPTY"), "");
+    EXPECT_EQ(env("RUNNER_OPTIONS_TEST_UNSET"), std::nullopt);
 }
 
 TEST(ResolveWorkerCount, OptionThenVariableThenProcessors) {

@@ -92,7 +92,7 @@ std::variant<std::size_t, std::string> resolve_worker_count(const Options& optio
                                                             const Environment& env,
                                                             std::size_t available_processors) {
     if (options.test_threads) return *options.test_threads;
-    if (const std::optional<std::string> value = env(env::test_threads)) {
+    if (const std::optional<std::string> value = env ? env(env::test_threads) : std::nullopt) {
         const auto parsed = parse_decimal_u64(*value);
         const auto* count = std::get_if<std::uint64_t>(&parsed);
         if (count == nullptr || *count == 0 || *count > std::numeric_limits<std::size_t>::max()) {

@@ -189,7 +189,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
         return ShowHelp{help_page(args.empty() ? std::string_view("...") : args.front())};
     }
 
-    CommandLineChecks checks(words, env);
+    // An empty reader means an empty environment rather than an exception.
+    const Environment no_variables = [](std::string_view) { return std::optional<std::string>(); };
+    CommandLineChecks checks(words, env ? env : no_variables);
     if (auto error = checks.run()) return OptionError{std::move(*error)};
     return checks.take();
 }
