@@ -584,15 +584,15 @@ TEST(HelpPage, RowLayoutAndRefill) {
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);
-        const OptionSpec spec{OptionId::test,
-                              c.row.short_name,
-                              c.row.long_name,
-                              c.row.value_name,
-                              c.row.description,
-                              false,
-                              false,
-                              c.row.listed};
-        EXPECT_EQ(option_rows(std::span(&spec, 1)), c.expected);
+        const OptionEntry entry{OptionId::test,
+                                c.row.short_name,
+                                c.row.long_name,
+                                c.row.value_name,
+                                c.row.description,
+                                false,
+                                false,
+                                c.row.listed};
+        EXPECT_EQ(option_rows(std::span(&entry, 1)), c.expected);
     }
 }
 

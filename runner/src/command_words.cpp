@@ -61,39 +61,39 @@ class WordSplitter {
     std::optional<WordsError> long_option(std::string_view body) {
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
-        const OptionSpec* spec = find_long_option(name);
-        if (spec == nullptr) return unrecognized(name);
-        if (!spec->takes_value()) {
+        const OptionEntry* entry = find_long_option(name);
+        if (entry == nullptr) return unrecognized(name);
+        if (!entry->takes_value()) {
             if (equals != std::string_view::npos) {
                 return WordsError{"Option " + quoted_name(name) + " does not take an argument"};
             }
-            return record(*spec, "");
+            return record(*entry, "");
         }
-        if (equals != std::string_view::npos) return record(*spec, body.substr(equals + 1));
+        if (equals != std::string_view::npos) return record(*entry, body.substr(equals + 1));
         if (next_ >= args_.size()) return missing_argument(name);
-        return record(*spec, args_[next_++]);
+        return record(*entry, args_[next_++]);
     }
 
     std::optional<WordsError> short_cluster(std::string_view cluster) {
         for (std::size_t at = 0; at < cluster.size(); ++at) {
-            const OptionSpec* spec = find_short_option(cluster[at]);
-            if (spec == nullptr) return unrecognized(character_at(cluster, at));
-            if (!spec->takes_value()) {
-                if (auto error = record(*spec, "")) return error;
+            const OptionEntry* entry = find_short_option(cluster[at]);
+            if (entry == nullptr) return unrecognized(character_at(cluster, at));
+            if (!entry->takes_value()) {
+                if (auto error = record(*entry, "")) return error;
                 continue;
             }
             const std::string_view attached = cluster.substr(at + 1);
-            if (!attached.empty()) return record(*spec, attached);
+            if (!attached.empty()) return record(*entry, attached);
             if (next_ >= args_.size()) return missing_argument(cluster.substr(at, 1));
-            return record(*spec, args_[next_++]);
+            return record(*entry, args_[next_++]);
         }
         return std::nullopt;
     }
 
-    std::optional<WordsError> record(const OptionSpec& spec, std::string_view value) {
-        auto& given = words_.occurrences[index_of(spec.id)];
-        if (!given.empty() && !spec.repeatable) {
-            return WordsError{"Option " + quoted_name(spec.display_name()) +
+    std::optional<WordsError> record(const OptionEntry& entry, std::string_view value) {
+        auto& given = words_.occurrences[index_of(entry.id)];
+        if (!given.empty() && !entry.repeatable) {
+            return WordsError{"Option " + quoted_name(entry.display_name()) +
                               " given more than once"};
         }
         given.emplace_back(value);

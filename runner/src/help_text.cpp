@@ -50,21 +50,21 @@ std::size_t columns(std::string_view text) {
     }));
 }
 
-std::string row_head(const OptionSpec& spec) {
+std::string row_head(const OptionEntry& entry) {
     std::string row = "    ";
-    if (spec.short_name != '\0') {
+    if (entry.short_name != '\0') {
         row += '-';
-        row += spec.short_name;
-        row += spec.long_name.empty() ? " " : ", ";
+        row += entry.short_name;
+        row += entry.long_name.empty() ? " " : ", ";
     } else {
         row += "    ";
     }
-    if (!spec.long_name.empty()) {
+    if (!entry.long_name.empty()) {
         row += "--";
-        row += spec.long_name;
+        row += entry.long_name;
         row += ' ';
     }
-    row += spec.value_name;
+    row += entry.value_name;
     return row;
 }
 
@@ -110,13 +110,13 @@ std::vector<std::string> refill(std::string_view line, std::size_t width) {
     return lines;
 }
 
-std::string option_rows(std::span<const OptionSpec> options) {
+std::string option_rows(std::span<const OptionEntry> options) {
     const std::string indent(help_description_column, ' ');
     std::string out;
-    for (const OptionSpec& spec : options) {
-        if (!spec.listed) continue;
-        std::string row = row_head(spec);
-        const std::vector<std::string> lines = description_lines(spec.description);
+    for (const OptionEntry& entry : options) {
+        if (!entry.listed) continue;
+        std::string row = row_head(entry);
+        const std::vector<std::string> lines = description_lines(entry.description);
         auto line = lines.begin();
         if (line != lines.end()) {
             const std::size_t width = columns(row);

@@ -20,7 +20,7 @@ inline constexpr std::size_t help_description_width = 54;
 std::vector<std::string> refill(std::string_view line, std::size_t width);
 
 // One block per listed option, each line ending with a line break.
-std::string option_rows(std::span<const OptionSpec> options);
+std::string option_rows(std::span<const OptionEntry> options);
 
 // The whole page for `program_name`, ending with a line break.
 std::string help_page(std::string_view program_name);

@@ -6,7 +6,7 @@ namespace runner {
 namespace {
 
 // clang-format off
-constexpr std::array<OptionSpec, option_count> options{{
+constexpr std::array<OptionEntry, option_count> options{{
     {OptionId::include_ignored, '\0', "include-ignored", "",
      "Run ignored and not ignored tests"},
     {OptionId::ignored, '\0', "ignored", "",
@@ -102,26 +102,26 @@ static_assert(ids_match_positions(), "the option table must list the options in 
 
 }  // namespace
 
-std::span<const OptionSpec> option_table() {
+std::span<const OptionEntry> option_table() {
     return options;
 }
 
-const OptionSpec& option_spec(OptionId id) {
+const OptionEntry& option_entry(OptionId id) {
     return options[index_of(id)];
 }
 
-const OptionSpec* find_long_option(std::string_view long_name) {
+const OptionEntry* find_long_option(std::string_view long_name) {
     if (long_name.empty()) return nullptr;
-    for (const OptionSpec& spec : options) {
-        if (spec.long_name == long_name) return &spec;
+    for (const OptionEntry& entry : options) {
+        if (entry.long_name == long_name) return &entry;
     }
     return nullptr;
 }
 
-const OptionSpec* find_short_option(char short_name) {
+const OptionEntry* find_short_option(char short_name) {
     if (short_name == '\0') return nullptr;
-    for (const OptionSpec& spec : options) {
-        if (spec.short_name == short_name) return &spec;
+    for (const OptionEntry& entry : options) {
+        if (entry.short_name == short_name) return &entry;
     }
     return nullptr;
 }

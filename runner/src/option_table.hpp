@@ -41,7 +41,7 @@ enum class OptionId {
 
 inline constexpr std::size_t option_count = static_cast<std::size_t>(OptionId::shuffle_seed) + 1;
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     char short_name = '\0';        // '\0': no short form
     std::string_view long_name;    // empty: no long form
@@ -59,12 +59,12 @@ struct OptionSpec {
 };
 
 // Every option, in help-page order; entry i has OptionId i.
-std::span<const OptionSpec> option_table();
+std::span<const OptionEntry> option_table();
 
-const OptionSpec& option_spec(OptionId id);
+const OptionEntry& option_entry(OptionId id);
 
-const OptionSpec* find_long_option(std::string_view long_name);
-const OptionSpec* find_short_option(char short_name);
+const OptionEntry* find_long_option(std::string_view long_name);
+const OptionEntry* find_short_option(char short_name);
 
 inline constexpr std::size_t index_of(OptionId id) {
     return static_cast<std::size_t>(id);

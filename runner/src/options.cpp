@@ -19,8 +19,8 @@ std::string unstable_only(std::string_view what) {
            std::string(env::unstable) + " set";
 }
 
-std::string unstable_flag_refused(const OptionSpec& spec) {
-    return unstable_only("the \"--" + std::string(spec.long_name) + "\" flag");
+std::string unstable_flag_refused(const OptionEntry& entry) {
+    return unstable_only("the \"--" + std::string(entry.long_name) + "\" flag");
 }
 
 // Checks in the order users are told about them; each returns the error message, if any.
@@ -56,17 +56,17 @@ class CommandLineChecks {
     }
 
     std::optional<std::string> unstable_flags() {
-        for (const OptionSpec& spec : option_table()) {
-            if (!spec.unstable_only || !words_.has(spec.id)) continue;
-            if (spec.id == OptionId::shuffle_seed) {
-                const auto seed = parse_decimal_u64(words_.value(spec.id));
+        for (const OptionEntry& entry : option_table()) {
+            if (!entry.unstable_only || !words_.has(entry.id)) continue;
+            if (entry.id == OptionId::shuffle_seed) {
+                const auto seed = parse_decimal_u64(words_.value(entry.id));
                 if (const auto* reason = std::get_if<std::string_view>(&seed)) {
                     return "argument for --shuffle-seed must be a number (error: " +
                            std::string(*reason) + ")";
                 }
                 options_.shuffle_seed = std::get<std::uint64_t>(seed);
             }
-            if (!options_.unstable_allowed) return unstable_flag_refused(spec);
+            if (!options_.unstable_allowed) return unstable_flag_refused(entry);
         }
         options_.force_run_in_process = words_.has(OptionId::force_run_in_process);
         options_.exclude_should_panic = words_.has(OptionId::exclude_should_panic);
