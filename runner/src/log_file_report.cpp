@@ -11,7 +11,7 @@ std::variant<std::unique_ptr<LogFileReport>, std::string> LogFileReport::create(
     const std::filesystem::path& path, bool report_time) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
-        return "cannot create the log file " + path.string() + ": " + std::strerror(errno);
+        return "cannot create the log file `" + path.string() + "`: " + std::strerror(errno);
     }
     return std::unique_ptr<LogFileReport>(new LogFileReport(file, report_time));
 }

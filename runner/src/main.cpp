@@ -85,11 +85,12 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     }
 
     FailureReporting failures = FailureReporting::from_environment(env);
-    const WorkerCount workers = resolve_worker_count(options, env);
-    if (workers.error) {
+    const auto workers = resolve_worker_count(options, env, available_processors());
+    if (const auto* message = std::get_if<std::string>(&workers)) {
+        // Reported like a failed check of the runner's own thread, before any test starts.
         const StackTrace here = StackTrace::capture();
-        std::cerr << failures.report("main", current_os_thread_id(), workers.error->location,
-                                     workers.error->message, &here)
+        std::cerr << failures.report("main", current_os_thread_id(), SourceLocation::current(),
+                                     *message, &here)
                   << std::flush;
         return finish_output(out, exit_failure);
     }
@@ -99,7 +100,7 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     if (seed) shuffle_tests(selection.tests, *seed);
 
     ExecutionSettings settings;
-    settings.worker_count = workers.count;
+    settings.worker_count = std::get<std::size_t>(workers);
     settings.fail_fast = options.fail_fast;
     settings.keep_successes = options.show_output;
     settings.ensure_time = options.ensure_time;
