@@ -67,11 +67,13 @@ public:
         return out;
     }
 
+    // Removes the argument and returns its values as the matcher typed them.
+    std::vector<Value> take_values(std::string_view id);
+
     // Removes the matched subcommand and returns its name with its own matches.
     std::optional<std::pair<std::string, Matches>> take_subcommand();
 
 private:
-    std::vector<Value> take_values(std::string_view id);
     ArgValues* find(std::string_view id);
     const ArgValues* find(std::string_view id) const;
 
