@@ -24,12 +24,16 @@ enum class OutputFormat { pretty, terse, json, junit };
 struct TimeThreshold {
     std::chrono::milliseconds warn;
     std::chrono::milliseconds critical;
+
+    bool operator==(const TimeThreshold&) const = default;
 };
 
 struct TimeThresholds {
     std::optional<TimeThreshold> unit;
     std::optional<TimeThreshold> integration;
     std::optional<TimeThreshold> doc;
+
+    bool operator==(const TimeThresholds&) const = default;
 };
 
 struct Options {
@@ -40,6 +44,8 @@ struct Options {
     RunIgnored run_ignored = RunIgnored::no;
     bool run_tests = true;
     bool bench_benchmarks = false;
+    // When set, the caller writes the deprecation warning "warning: `--logfile` is deprecated"
+    // (no line break) to standard output before the run.
     std::optional<std::filesystem::path> logfile;
     bool nocapture = false;
     ColorConfig color = ColorConfig::automatic;
@@ -52,8 +58,12 @@ struct Options {
     bool fail_fast = false;
     bool report_time = false;
     bool ensure_time = false;
+    // Whether the run is shuffled: `--shuffle`, a seed, or the shuffle variable. A missing seed
+    // is taken from the clock by the executor.
     bool shuffle = false;
+    // From `--shuffle-seed`, else from the shuffle-seed variable.
     std::optional<std::uint64_t> shuffle_seed;
+    // Filled (every test type) only with `--report-time` or `--ensure-time`.
     TimeThresholds time_thresholds;
 
     bool operator==(const Options&) const = default;
@@ -89,7 +99,14 @@ struct OptionError {
 using ParsedCommandLine = std::variant<Options, ShowHelp, OptionError>;
 
 // Turns the arguments (program name first) and the environment into options, help or an error.
-// Pure: prints nothing.
+// Pure: prints nothing, never throws on any words or variable values.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const Environment& env);
+
+// The worker count: `--test-threads`, else the thread-count variable, else `available_processors`
+// (0 when unknown counts as 1). An invalid variable gives the failure message instead; the
+// executor reports it before the first test.
+std::variant<std::size_t, std::string> resolve_worker_count(const Options& options,
+                                                            const Environment& env,
+                                                            std::size_t available_processors);
 
 }  // namespace runner

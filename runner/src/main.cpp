@@ -1,0 +1,1 @@
+// Program entry, execution and reports: written on the execution branch.
