@@ -1,0 +1,89 @@
+#pragma once
+
+// The outcome of a successful match: per command, typed values by argument id (each marked as
+// given or defaulted) and the matched subcommand with its own matches. Extraction takes values out
+// as it reads them.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace argparse {
+
+using Value = std::variant<bool, std::string, std::filesystem::path, std::uint64_t, std::uint32_t>;
+
+enum class ValueSource { default_value, command_line };
+
+struct ArgValues {
+    std::string id;
+    ValueSource source = ValueSource::command_line;
+    std::vector<Value> values;
+};
+
+class Matches;
+
+struct SubcommandMatch;
+
+class Matches {
+public:
+    Matches();
+    ~Matches();
+    Matches(Matches&&) noexcept;
+    Matches& operator=(Matches&&) noexcept;
+    Matches(const Matches&) = delete;
+    Matches& operator=(const Matches&) = delete;
+
+    // Adds one value of `id`; the first value decides the source.
+    void add_value(std::string_view id, Value value, ValueSource source);
+    void set_subcommand(std::string name, Matches matches);
+
+    bool contains(std::string_view id) const;
+    bool given_on_command_line(std::string_view id) const;
+    bool any_given_on_command_line() const;
+    std::optional<std::string_view> subcommand_name() const;
+
+    // Removes the argument and returns its first value, if it has one of type T.
+    template <class T>
+    std::optional<T> take_one(std::string_view id) {
+        auto values = take_values(id);
+        if (values.empty()) return std::nullopt;
+        if (T* value = std::get_if<T>(&values.front())) return std::move(*value);
+        return std::nullopt;
+    }
+
+    // Removes the argument and returns all its values of type T, in command-line order.
+    template <class T>
+    std::vector<T> take_all(std::string_view id) {
+        std::vector<T> out;
+        for (Value& value : take_values(id)) {
+            if (T* typed = std::get_if<T>(&value)) out.push_back(std::move(*typed));
+        }
+        return out;
+    }
+
+    // Removes the argument and returns its values as the matcher typed them.
+    std::vector<Value> take_values(std::string_view id);
+
+    // Removes the matched subcommand and returns its name with its own matches.
+    std::optional<std::pair<std::string, Matches>> take_subcommand();
+
+private:
+    ArgValues* find(std::string_view id);
+    const ArgValues* find(std::string_view id) const;
+
+    std::vector<ArgValues> args_;
+    std::unique_ptr<SubcommandMatch> subcommand_;
+};
+
+struct SubcommandMatch {
+    std::string name;
+    Matches matches;
+};
+
+}  // namespace argparse

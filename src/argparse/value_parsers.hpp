@@ -1,0 +1,22 @@
+#pragma once
+
+// One rule per value kind: a word in, a typed value or the reason it was refused out. Never throws.
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "argparse/command.hpp"
+#include "argparse/error.hpp"
+#include "argparse/matches.hpp"
+
+namespace argparse {
+
+struct ValueRefusal {
+    ErrorKind kind;
+    std::string reason;  // e.g. "invalid digit found in string"
+};
+
+std::variant<Value, ValueRefusal> parse_value(ValueKind kind, std::string_view word);
+
+}  // namespace argparse

@@ -1,0 +1,138 @@
+#pragma once
+
+// Session and agent-management commands, including the two retired ones kept hidden.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "mirrel/declaration.hpp"
+
+namespace mirrel::cmd {
+
+struct CleanupSession {
+    std::optional<std::string> session_id;
+
+    static constexpr SubcommandInfo info{"cleanup-session", "CleanupSession", "Clean up a session"};
+    static constexpr auto fields() {
+        return std::tuple{
+            field(&CleanupSession::session_id, {.id = "session_id", .value_name = "SESSION_ID"}),
+        };
+    }
+    bool operator==(const CleanupSession&) const = default;
+};
+
+struct GsdSetup {
+    static constexpr SubcommandInfo info{"gsd-setup", "GsdSetup", "Set up GSD workflow"};
+    static constexpr auto fields() { return std::tuple{}; }
+    bool operator==(const GsdSetup&) const = default;
+};
+
+struct Reboot {
+    std::optional<std::string> id;
+
+    static constexpr SubcommandInfo info{"reboot", "Reboot", "Reboot an agent"};
+    static constexpr auto fields() {
+        return std::tuple{field(&Reboot::id, {.id = "id", .value_name = "ID"})};
+    }
+    bool operator==(const Reboot&) const = default;
+};
+
+struct Signoff {
+    std::string id;
+    std::optional<std::string> has_psyche;
+
+    static constexpr SubcommandInfo info{"signoff", "Signoff", "Deprecated: use `live signoff` instead",
+                                         true};
+    static constexpr auto fields() {
+        return std::tuple{
+            field(&Signoff::id, {.id = "id", .value_name = "ID"}),
+            field(&Signoff::has_psyche, {.id = "has_psyche", .value_name = "HAS_PSYCHE"}),
+        };
+    }
+    bool operator==(const Signoff&) const = default;
+};
+
+struct Stash {
+    std::string id;
+    std::optional<std::string> has_psyche;
+
+    static constexpr SubcommandInfo info{"stash", "Stash", "Deprecated: use signoff instead", true};
+    static constexpr auto fields() {
+        return std::tuple{
+            field(&Stash::id, {.id = "id", .value_name = "ID"}),
+            field(&Stash::has_psyche, {.id = "has_psyche", .value_name = "HAS_PSYCHE"}),
+        };
+    }
+    bool operator==(const Stash&) const = default;
+};
+
+struct SessionResume {
+    static constexpr SubcommandInfo info{"session-resume", "SessionResume", "Resume a session"};
+    static constexpr auto fields() { return std::tuple{}; }
+    bool operator==(const SessionResume&) const = default;
+};
+
+struct PluginSessionStart {
+    static constexpr SubcommandInfo info{
+        "plugin-session-start", "PluginSessionStart",
+        "Plugin SessionStart hook handler (env var injection + session-resume)"};
+    static constexpr auto fields() { return std::tuple{}; }
+    bool operator==(const PluginSessionStart&) const = default;
+};
+
+struct NewAlarm {
+    std::string self_id;
+    std::string time_spec;
+    std::optional<std::filesystem::path> message_file;
+    std::vector<std::string> message;
+
+    static constexpr SubcommandInfo info{
+        "new-alarm", "NewAlarm",
+        "Schedule a one-shot timed reminder (formerly the live-scoped timed-pulse subcommand; "
+        "relocated under $MIRREL because the Self listener owns firing. See Phase 18.7)"};
+    static constexpr auto fields() {
+        return std::tuple{
+            field(&NewAlarm::self_id, {.id = "self_id", .value_name = "SELF_ID"}),
+            field(&NewAlarm::time_spec, {.id = "time_spec", .value_name = "TIME_SPEC"}),
+            field(&NewAlarm::message_file,
+                  {.id = "message_file",
+                   .value_name = "MESSAGE_FILE",
+                   .long_name = "message-file",
+                   .help = "Optional path to a file whose contents are used as the alarm body. Takes "
+                           "precedence over stdin when set. Positional message args still win over "
+                           "both (MSYS-safe transports, D-14)"}),
+            field(&NewAlarm::message, {.id = "message", .value_name = "MESSAGE", .trailing = true}),
+        };
+    }
+    bool operator==(const NewAlarm&) const = default;
+};
+
+struct ListWorking {
+    std::optional<std::string> self_id;
+
+    static constexpr SubcommandInfo info{"list-working", "ListWorking", "List active working perches"};
+    static constexpr auto fields() {
+        return std::tuple{field(&ListWorking::self_id, {.id = "self_id", .value_name = "SELF_ID"})};
+    }
+    bool operator==(const ListWorking&) const = default;
+};
+
+struct Doctor {
+    bool fix = false;
+
+    static constexpr SubcommandInfo info{"doctor", "Doctor", "Run diagnostic checks on mirrel/zad health"};
+    static constexpr auto fields() {
+        return std::tuple{
+            field(&Doctor::fix, {.id = "fix",
+                                 .value_name = "FIX",
+                                 .long_name = "fix",
+                                 .help = "Auto-fix issues (clean stale perches, registry entries)"}),
+        };
+    }
+    bool operator==(const Doctor&) const = default;
+};
+
+}  // namespace mirrel::cmd

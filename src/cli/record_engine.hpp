@@ -1,0 +1,195 @@
+#pragma once
+
+// The one generic routine per concern that serves every record: declare it to the parser,
+// extract it from the matches, render it for diagnostics.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "argparse/command.hpp"
+#include "argparse/matches.hpp"
+#include "debugrepr/render.hpp"
+#include "mirrel/cli.hpp"
+#include "mirrel/declaration.hpp"
+
+namespace mirrel::engine {
+
+CommandParseError extraction_error(argparse::ErrorKind kind, std::string message);
+
+template <class Variant>
+std::vector<argparse::Command> declare_all();
+
+template <class Variant>
+std::variant<Variant, CommandParseError> extract_variant(argparse::Matches& matches);
+
+// --- declare -------------------------------------------------------------------------------
+
+template <class Record, class T>
+void declare_field(argparse::Command&, const ArgField<Record, T>&) {}
+
+template <class Record, class Group>
+void declare_field(argparse::Command& command, const SubcommandField<Record, Group>&) {
+    command.subcommands = declare_all<Group>();
+    command.subcommand_required = true;
+    command.help_when_empty = true;
+}
+
+template <class Record>
+argparse::Command declare() {
+    argparse::Command command{
+        .name = Record::info.word,
+        .about = Record::info.about,
+        .hidden = Record::info.hidden,
+        .aliases = Record::info.aliases,
+        .args = arg_table<Record>,
+    };
+    if constexpr (has_fields<Record>()) command.groups = group_table<Record>;
+    std::apply([&](const auto&... f) { (declare_field(command, f), ...); }, Record::fields());
+    return command;
+}
+
+template <class Variant>
+std::vector<argparse::Command> declare_all() {
+    using Base = typename Variant::variant;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        std::vector<argparse::Command> commands;
+        commands.reserve(sizeof...(I));
+        (commands.push_back(declare<std::variant_alternative_t<I, Base>>()), ...);
+        return commands;
+    }(std::make_index_sequence<std::variant_size_v<Base>>{});
+}
+
+// --- extract -------------------------------------------------------------------------------
+
+// The type the parser stores for a field of type T.
+template <class T>
+struct Stored {
+    using type = T;
+};
+template <class T>
+struct Stored<std::optional<T>> {
+    using type = T;
+};
+template <class T>
+struct Stored<std::vector<T>> {
+    using type = T;
+};
+
+template <class T>
+inline constexpr bool is_optional = false;
+template <class T>
+inline constexpr bool is_optional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool is_vector = false;
+template <class T>
+inline constexpr bool is_vector<std::vector<T>> = true;
+
+template <class Record, class T>
+std::optional<CommandParseError> read_field(Record& record, const ArgField<Record, T>& field,
+                                            argparse::Matches& matches) {
+    using Value = typename Stored<T>::type;
+    if constexpr (is_vector<T>) {
+        record.*field.member = matches.take_all<Value>(field.arg.id);
+    } else if constexpr (is_optional<T>) {
+        record.*field.member = matches.take_one<Value>(field.arg.id);
+    } else {
+        std::optional<Value> value = matches.take_one<Value>(field.arg.id);
+        if (!value) {
+            return extraction_error(argparse::ErrorKind::missing_required_argument,
+                                    "the following required argument was not provided: " +
+                                        std::string(field.arg.id));
+        }
+        record.*field.member = std::move(*value);
+    }
+    return std::nullopt;
+}
+
+template <class Record, class Group>
+std::optional<CommandParseError> read_field(Record& record, const SubcommandField<Record, Group>& field,
+                                            argparse::Matches& matches) {
+    auto group = extract_variant<Group>(matches);
+    if (auto* error = std::get_if<CommandParseError>(&group)) return std::move(*error);
+    record.*field.member = std::move(std::get<Group>(group));
+    return std::nullopt;
+}
+
+// Fields are read in declaration order; the first that fails ends the extraction.
+template <class Record>
+std::variant<Record, CommandParseError> extract(argparse::Matches& matches) {
+    Record record{};
+    std::optional<CommandParseError> failure;
+    std::apply(
+        [&](const auto&... field) {
+            ((failure ? void() : void(failure = read_field(record, field, matches))), ...);
+        },
+        Record::fields());
+    if (failure) return std::move(*failure);
+    return record;
+}
+
+template <class Variant>
+std::variant<Variant, CommandParseError> extract_variant(argparse::Matches& matches) {
+    using Base = typename Variant::variant;
+    auto subcommand = matches.take_subcommand();
+    if (!subcommand) {
+        return extraction_error(argparse::ErrorKind::missing_subcommand,
+                                "a subcommand is required but one was not provided");
+    }
+    auto& [name, sub_matches] = *subcommand;
+    std::optional<std::variant<Variant, CommandParseError>> result;
+    // Alternatives are tried in position order; the first whose word equals the name wins.
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((std::variant_alternative_t<I, Base>::info.word == name
+                    ? (result = std::visit(
+                           [](auto&& value) -> std::variant<Variant, CommandParseError> {
+                               if constexpr (std::is_same_v<std::decay_t<decltype(value)>,
+                                                            CommandParseError>) {
+                                   return std::move(value);
+                               } else {
+                                   return Variant{std::move(value)};
+                               }
+                           },
+                           extract<std::variant_alternative_t<I, Base>>(sub_matches)),
+                       true)
+                    : false) ||
+               ...);
+    }(std::make_index_sequence<std::variant_size_v<Base>>{});
+    if (result) return std::move(*result);
+    return extraction_error(argparse::ErrorKind::invalid_subcommand,
+                            "the subcommand '" + name + "' wasn't recognized");
+}
+
+// --- render --------------------------------------------------------------------------------
+
+template <class Record, class T>
+std::string render_field(const Record& record, const ArgField<Record, T>& field) {
+    return std::string(field.arg.id) + ": " + debugrepr::render(record.*field.member);
+}
+
+template <class Record, class Group>
+std::string render_field(const Record& record, const SubcommandField<Record, Group>& field) {
+    return std::string(field.id) + ": " + debug_repr(record.*field.member);
+}
+
+template <class Record>
+std::string render(const Record& record) {
+    std::string out(Record::info.variant);
+    if constexpr (has_fields<Record>()) {
+        out += " { ";
+        bool first = true;
+        std::apply(
+            [&](const auto&... field) {
+                ((out += (first ? "" : ", ") + render_field(record, field), first = false), ...);
+            },
+            Record::fields());
+        out += " }";
+    }
+    return out;
+}
+
+}  // namespace mirrel::engine

@@ -1,0 +1,55 @@
+#pragma once
+
+// A small grammar that exercises every matching rule without naming a mirrel word.
+
+#include <string>
+#include <vector>
+
+#include "argparse/command.hpp"
+#include "argparse/matches.hpp"
+
+namespace toy {
+
+inline constexpr argparse::Arg put_args[] = {
+    {.id = "key", .value_name = "KEY", .kind = argparse::ValueKind::text, .required = true},
+    {.id = "value", .value_name = "VALUE", .default_value = "none"},
+    {.id = "count", .long_name = "count", .value_name = "COUNT", .kind = argparse::ValueKind::u64,
+     .default_value = "1", .help = "How many"},
+    {.id = "size", .long_name = "size", .value_name = "SIZE", .kind = argparse::ValueKind::u32},
+    {.id = "file", .long_name = "file", .value_name = "FILE", .kind = argparse::ValueKind::path},
+    {.id = "verbose", .long_name = "verbose", .short_name = 'v', .value_name = "VERBOSE",
+     .kind = argparse::ValueKind::flag, .action = argparse::Action::set_true},
+    {.id = "name", .long_name = "name", .short_name = 'n', .value_name = "NAME"},
+};
+
+inline constexpr argparse::Arg run_args[] = {
+    {.id = "program", .value_name = "PROGRAM", .required = true},
+    {.id = "loud", .long_name = "loud", .value_name = "LOUD", .kind = argparse::ValueKind::flag,
+     .action = argparse::Action::set_true},
+    {.id = "rest", .value_name = "REST", .action = argparse::Action::append, .one_or_more = true,
+     .trailing = true},
+};
+
+inline constexpr argparse::Arg secret_args[] = {
+    {.id = "level", .value_name = "LEVEL", .kind = argparse::ValueKind::u64, .required = true},
+};
+
+inline constexpr std::string_view put_aliases[] = {"store"};
+inline constexpr std::string_view secret_aliases[] = {"hush"};
+
+inline argparse::Command grammar() {
+    argparse::Command group{.name = "group", .about = "A group of commands",
+                            .subcommand_required = true, .help_when_empty = true};
+    group.subcommands.push_back({.name = "plain", .about = "Nothing to give"});
+    group.subcommands.push_back({.name = "secret", .about = "Not listed", .hidden = true,
+                                 .aliases = secret_aliases, .args = secret_args});
+    argparse::Command root{.name = "toy", .about = "A toy tool", .version = "0.1"};
+    root.subcommands.push_back({.name = "put", .about = "Store a value", .aliases = put_aliases,
+                                .args = put_args});
+    root.subcommands.push_back({.name = "run", .about = "Run a program", .args = run_args});
+    root.subcommands.push_back(std::move(group));
+    root.help_when_empty = true;
+    return root;
+}
+
+}  // namespace toy
