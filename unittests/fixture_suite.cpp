@@ -6,11 +6,13 @@
 //   RUNNER_FIXTURE_SLOW_MS      the slow-test threshold in milliseconds (default: the runner's)
 //   RUNNER_FIXTURE_NO_THREADS   when set, every thread creation fails as at a thread limit
 //   RUNNER_FIXTURE_REGISTRY     "markup": a registry of one test whose name and message hold
-//                               characters that JSON and XML must escape
+//                               characters that JSON and XML must escape; "many": 180 passing
+//                               tests but many_100, which fails (long terse lines)
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -140,6 +142,21 @@ constexpr TestDescriptor markup = make(
     __LINE__);
 constexpr const TestDescriptor* markup_registry[] = {&markup};
 
+// Built at start-up: the names must outlive the run, the registry only points at them.
+struct ManyTests {
+    std::vector<std::string> names;
+    std::vector<TestDescriptor> tests;
+    std::vector<const TestDescriptor*> registry;
+
+    ManyTests() : names(180), tests(180), registry(180) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            names[i] = "many_" + std::to_string(i);
+            tests[i] = make(names[i], i == 100 ? failing_check : passing, 0);
+            registry[i] = &tests[i];
+        }
+    }
+};
+
 std::optional<std::string> variable(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
@@ -158,9 +175,11 @@ int main(int argc, char** argv) {
                 std::make_error_code(std::errc::resource_unavailable_try_again));
         };
     }
-    const runner::Registry registry = variable("RUNNER_FIXTURE_REGISTRY") == "markup"
-                                          ? runner::Registry(markup_registry)
-                                          : runner::Registry(main_registry);
+    const std::optional<std::string> which = variable("RUNNER_FIXTURE_REGISTRY");
+    const ManyTests many;
+    const runner::Registry registry = which == "markup" ? runner::Registry(markup_registry)
+                                      : which == "many" ? runner::Registry(many.registry)
+                                                        : runner::Registry(main_registry);
     return runner::run_tests_with(std::vector<std::string>(argv, argv + argc), registry,
                                   runner::process_environment(), config);
 }
