@@ -140,7 +140,9 @@ std::variant<Variant, CommandParseError> extract_variant(argparse::Matches& matc
         return extraction_error(argparse::ErrorKind::missing_subcommand,
                                 "a subcommand is required but one was not provided");
     }
-    auto& [name, sub_matches] = *subcommand;
+    // Plain references, not a structured binding: clang 14 cannot capture bindings in lambdas.
+    const std::string& name = subcommand->first;
+    argparse::Matches& sub_matches = subcommand->second;
     std::optional<std::variant<Variant, CommandParseError>> result;
     // Alternatives are tried in position order; the first whose word equals the name wins.
     [&]<std::size_t... I>(std::index_sequence<I...>) {
