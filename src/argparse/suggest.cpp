@@ -35,6 +35,12 @@ std::optional<std::string_view> closest_name(std::string_view word,
     std::optional<std::string_view> best;
     std::size_t best_distance = allowed + 1;
     for (std::string_view candidate : candidates) {
+        // The distance is at least the difference in length: skip candidates that cannot win
+        // before paying for the full table.
+        const std::size_t length_gap = word.size() > candidate.size()
+                                           ? word.size() - candidate.size()
+                                           : candidate.size() - word.size();
+        if (length_gap >= best_distance) continue;
         const std::size_t distance = edit_distance(word, candidate);
         if (distance < best_distance && distance < candidate.size()) {
             best = candidate;
