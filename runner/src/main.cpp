@@ -1,1 +1,171 @@
-// Program entry, execution and reports: written on the execution branch.
+#include "runner/main.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console_report.hpp"
+#include "execute.hpp"
+#include "failure_report.hpp"
+#include "json_report.hpp"
+#include "junit_report.hpp"
+#include "listener_group.hpp"
+#include "listing.hpp"
+#include "log_file_report.hpp"
+#include "output_capture.hpp"
+#include "palette.hpp"
+#include "report_stream.hpp"
+#include "runner/run.hpp"
+#include "runner/select.hpp"
+#include "shuffle.hpp"
+#include "worker_count.hpp"
+
+namespace runner {
+namespace {
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 101;
+
+int report_error(const std::string& message) {
+    std::cerr << "error: " << message << "\n" << std::flush;
+    return exit_failure;
+}
+
+// A report that could not be written fails the program: a reader would otherwise take a
+// truncated report for a complete one.
+int finish_output(ReportStream& out, int status) {
+    out.flush();
+    if (const auto error = out.error()) {
+        return report_error("io error when listing tests: " + error->message());
+    }
+    return status;
+}
+
+std::string program_name(const std::vector<std::string>& args) {
+    if (args.empty() || args.front().empty()) return "tests";
+    return std::filesystem::path(args.front()).filename().string();
+}
+
+std::unique_ptr<RunListener> console_report(const Options& options, ReportStream& out,
+                                            const Environment& env, const std::string& suite) {
+    const ConsoleSettings settings{options.show_output, options.report_time, options.ensure_time,
+                                   options.time_thresholds};
+    switch (options.format) {
+        case OutputFormat::json:
+            return std::make_unique<JsonReport>(out, options.show_output, options.report_time);
+        case OutputFormat::junit:
+            return std::make_unique<JunitReport>(out, suite);
+        case OutputFormat::pretty:
+        case OutputFormat::terse:
+            break;
+    }
+    const Palette palette =
+        use_colour(options, ::isatty(STDOUT_FILENO) == 1) ? Palette::for_terminal(env) : Palette();
+    if (options.format == OutputFormat::terse) {
+        return std::make_unique<TerseReport>(out, palette, settings);
+    }
+    return std::make_unique<PrettyReport>(out, palette, settings);
+}
+
+int run(const Options& options, std::vector<TestDescriptor>& tests, const std::string& suite,
+        const Environment& env, const RunConfig& config, ReportStream& out,
+        std::unique_ptr<LogFileReport> log_file) {
+    Selection selection = select_tests(tests, options);
+    if (options.list) {
+        write_listing(out, options.format, selection.tests);
+        return finish_output(out, exit_success);
+    }
+
+    FailureReporting failures = FailureReporting::from_environment(env);
+    const auto workers = resolve_worker_count(options, env, available_processors());
+    if (const auto* message = std::get_if<std::string>(&workers)) {
+        // Reported like a failed check of the runner's own thread, before any test starts.
+        const StackTrace here = StackTrace::capture();
+        std::cerr << failures.report("main", current_os_thread_id(), SourceLocation::current(),
+                                     *message, &here)
+                  << std::flush;
+        return finish_output(out, exit_failure);
+    }
+
+    std::optional<std::uint64_t> seed = options.shuffle_seed;
+    if (!seed && options.shuffle) seed = seed_from_clock();
+    if (seed) shuffle_tests(selection.tests, *seed);
+
+    ExecutionSettings settings;
+    settings.worker_count = std::get<std::size_t>(workers);
+    settings.fail_fast = options.fail_fast;
+    settings.keep_successes = options.show_output;
+    settings.ensure_time = options.ensure_time;
+    settings.thresholds = options.time_thresholds;
+    settings.shuffle_seed = seed;
+    settings.slow_threshold = config.slow_threshold;
+    settings.start_thread = config.start_thread;
+
+    ListenerGroup listeners;
+    listeners.add(console_report(options, out, env, suite));
+    if (log_file) listeners.add(std::move(log_file));
+
+    std::optional<OutputCapture> capture;
+    if (!options.nocapture) capture.emplace();
+    const ExecutionOutcome outcome =
+        execute_tests(selection.tests, selection.filtered_out, settings,
+                      capture ? &*capture : nullptr, failures, listeners);
+    capture.reset();
+
+    if (outcome.write_error) {
+        return report_error("io error when listing tests: " + outcome.write_error->message());
+    }
+    return finish_output(out, outcome.counts.failed == 0 ? exit_success : exit_failure);
+}
+
+}  // namespace
+
+int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
+                   const RunConfig& config) {
+    // A closed pipe must surface as a failed write that is reported, not as a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    ReportStream out(stdout);
+
+    ParsedCommandLine parsed = parse_command_line(args, env);
+    if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
+        out << help->text;
+        return finish_output(out, exit_success);
+    }
+    if (const auto* error = std::get_if<OptionError>(&parsed)) return report_error(error->message);
+    const Options& options = std::get<Options>(parsed);
+
+    std::unique_ptr<LogFileReport> log_file;
+    if (options.logfile) {
+        out << "warning: `--logfile` is deprecated" << std::flush;
+        auto created = LogFileReport::create(*options.logfile, options.report_time);
+        if (auto* message = std::get_if<std::string>(&created)) return report_error(*message);
+        log_file = std::move(std::get<std::unique_ptr<LogFileReport>>(created));
+    }
+
+    // The run works on its own copies, whatever happens to the registry meanwhile.
+    std::vector<TestDescriptor> tests;
+    tests.reserve(registry.size());
+    for (const TestDescriptor* test : registry) tests.push_back(*test);
+
+    return run(options, tests, program_name(args), env, config, out, std::move(log_file));
+}
+
+int run_tests_main(const std::vector<std::string>& args, Registry registry) {
+    return run_tests_with(args, registry, process_environment(), RunConfig{});
+}
+
+void test_main_static(int argc, char** argv, Registry registry) {
+    const std::vector<std::string> args(argv, argv + argc);
+    const int status = run_tests_main(args, registry);
+    if (status != exit_success) std::exit(status);
+}
+
+}  // namespace runner

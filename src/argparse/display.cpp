@@ -1,8 +1,6 @@
 #include "display.hpp"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
+#include "debugrepr/debug_text.hpp"
 
 namespace argparse {
 
@@ -21,22 +19,6 @@ std::string arg_display(const Arg& arg) {
     return out;
 }
 
-std::string printable_word(std::string_view word) {
-    std::string out;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(word.data());
-    const auto length = static_cast<std::int32_t>(word.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(word.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-        }
-    }
-    return out;
-}
+std::string printable_word(std::string_view word) { return debugrepr::lossy_utf8(word); }
 
 }  // namespace argparse

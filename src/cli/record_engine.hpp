@@ -132,38 +132,31 @@ std::variant<Record, CommandParseError> extract(argparse::Matches& matches) {
     return record;
 }
 
+// Alternatives are tried in position order; the first whose word equals the name wins.
+template <class Variant, std::size_t I = 0>
+std::variant<Variant, CommandParseError> select_variant(const std::string& name,
+                                                        argparse::Matches& matches) {
+    using Base = typename Variant::variant;
+    if constexpr (I == std::variant_size_v<Base>) {
+        return extraction_error(argparse::ErrorKind::invalid_subcommand,
+                                "the subcommand '" + name + "' wasn't recognized");
+    } else {
+        using Record = std::variant_alternative_t<I, Base>;
+        if (Record::info.word != name) return select_variant<Variant, I + 1>(name, matches);
+        auto record = extract<Record>(matches);
+        if (auto* error = std::get_if<CommandParseError>(&record)) return std::move(*error);
+        return Variant{std::move(std::get<Record>(record))};
+    }
+}
+
 template <class Variant>
 std::variant<Variant, CommandParseError> extract_variant(argparse::Matches& matches) {
-    using Base = typename Variant::variant;
     auto subcommand = matches.take_subcommand();
     if (!subcommand) {
         return extraction_error(argparse::ErrorKind::missing_subcommand,
                                 "a subcommand is required but one was not provided");
     }
-    // Plain references, not a structured binding: clang 14 cannot capture bindings in lambdas.
-    const std::string& name = subcommand->first;
-    argparse::Matches& sub_matches = subcommand->second;
-    std::optional<std::variant<Variant, CommandParseError>> result;
-    // Alternatives are tried in position order; the first whose word equals the name wins.
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((std::variant_alternative_t<I, Base>::info.word == name
-                    ? (result = std::visit(
-                           [](auto&& value) -> std::variant<Variant, CommandParseError> {
-                               if constexpr (std::is_same_v<std::decay_t<decltype(value)>,
-                                                            CommandParseError>) {
-                                   return std::move(value);
-                               } else {
-                                   return Variant{std::move(value)};
-                               }
-                           },
-                           extract<std::variant_alternative_t<I, Base>>(sub_matches)),
-                       true)
-                    : false) ||
-               ...);
-    }(std::make_index_sequence<std::variant_size_v<Base>>{});
-    if (result) return std::move(*result);
-    return extraction_error(argparse::ErrorKind::invalid_subcommand,
-                            "the subcommand '" + name + "' wasn't recognized");
+    return select_variant<Variant>(subcommand->first, subcommand->second);
 }
 
 // --- render --------------------------------------------------------------------------------

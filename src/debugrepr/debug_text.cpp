@@ -41,24 +41,10 @@ void append_code_point_escape(std::string& out, UChar32 c) {
     out += '}';
 }
 
-}  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-std::string quote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
+// Calls on_char(code point, its bytes) for each well-formed character and on_invalid(bytes) for
+// each ill-formed sequence, in order.
+template <class OnChar, class OnInvalid>
+void walk_utf8(std::string_view text, OnChar on_char, OnInvalid on_invalid) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     const auto length = static_cast<std::int32_t>(text.size());
     std::int32_t i = 0;
@@ -66,30 +52,63 @@ std::string quote(std::string_view text) {
         const std::int32_t start = i;
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
+        const std::string_view piece =
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
         if (c < 0) {
-            // U8_NEXT skips the whole ill-formed sequence; escape each of its bytes.
-            for (std::int32_t b = start; b < i; ++b) {
-                out += "\\x";
-                out += hex_digits[bytes[b] >> 4];
-                out += hex_digits[bytes[b] & 0xF];
-            }
-            continue;
-        }
-        switch (c) {
-            case U'"': out += "\\\""; continue;
-            case U'\\': out += "\\\\"; continue;
-            case U'\n': out += "\\n"; continue;
-            case U'\r': out += "\\r"; continue;
-            case U'\t': out += "\\t"; continue;
-            case 0: out += "\\0"; continue;
-            default: break;
-        }
-        if (!is_printable(c) || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) {
-            append_code_point_escape(out, c);
+            on_invalid(piece);
         } else {
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            on_char(c, piece);
         }
     }
+}
+
+}  // namespace
+
+std::string lossy_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    walk_utf8(
+        text, [&](UChar32, std::string_view piece) { out += piece; },
+        [&](std::string_view) { out += "\xEF\xBF\xBD"; });
+    return out;
+}
+
+bool is_valid_utf8(std::string_view text) {
+    bool valid = true;
+    walk_utf8(text, [](UChar32, std::string_view) {}, [&](std::string_view) { valid = false; });
+    return valid;
+}
+
+std::string quote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    walk_utf8(
+        text,
+        [&](UChar32 c, std::string_view piece) {
+            switch (c) {
+                case U'"': out += "\\\""; return;
+                case U'\\': out += "\\\\"; return;
+                case U'\n': out += "\\n"; return;
+                case U'\r': out += "\\r"; return;
+                case U'\t': out += "\\t"; return;
+                case 0: out += "\\0"; return;
+                default: break;
+            }
+            if (!is_printable(c) || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) {
+                append_code_point_escape(out, c);
+            } else {
+                out += piece;
+            }
+        },
+        [&](std::string_view piece) {
+            for (char byte : piece) {
+                const auto value = static_cast<std::uint8_t>(byte);
+                out += "\\x";
+                out += hex_digits[value >> 4];
+                out += hex_digits[value & 0xF];
+            }
+        });
     out += '"';
     return out;
 }

@@ -13,6 +13,7 @@
 
 #include "runner/repr.hpp"
 #include "runner/source_location.hpp"
+#include "runner/stack_trace.hpp"
 
 namespace runner {
 
@@ -59,11 +60,12 @@ using Registry = std::span<const TestDescriptor* const>;
 struct CheckFailure {
     std::string message;
     SourceLocation location;
+    StackTrace trace{};
 };
 
 [[noreturn]] inline void fail(std::string message,
                               SourceLocation location = SourceLocation::current()) {
-    throw CheckFailure{std::move(message), location};
+    throw CheckFailure{std::move(message), location, StackTrace::capture()};
 }
 
 // The wrapper every registered test function goes through. A body that returns nothing ends
@@ -78,8 +80,9 @@ TestOutcome run_test_case(Body&& body) {
         status = static_cast<long long>(body());
     }
     if (status == 0) return TestOutcome::success();
-    return TestOutcome::failed("the test returned a termination value with a non-zero status code (" +
-                               std::to_string(status) + ") which indicates a failure");
+    return TestOutcome::failed(
+        "the test returned a termination value with a non-zero status code (" +
+        std::to_string(status) + ") which indicates a failure");
 }
 
 // assertion `left == right` failed, with both sides rendered by their Repr.

@@ -13,6 +13,9 @@ namespace debugrepr {
 // valid UTF-8 becomes \xHH, so a path that is not text still renders on one line.
 std::string quote(std::string_view text);
 
+// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD, for showing a word in a message.
+std::string lossy_utf8(std::string_view text);
+
 // Whether `text` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 

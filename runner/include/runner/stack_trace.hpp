@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+
+#include <execinfo.h>
+
+namespace runner {
+
+// The return addresses of the calling stack, taken where a check fails so that a failure report
+// can show how the test got there. Symbol names are looked up only when a report asks for them.
+struct StackTrace {
+    static constexpr int max_frames = 64;
+    std::array<void*, max_frames> frames{};
+    int size = 0;
+
+    static StackTrace capture() noexcept {
+        StackTrace trace;
+        trace.size = ::backtrace(trace.frames.data(), max_frames);
+        return trace;
+    }
+};
+
+}  // namespace runner

@@ -1,0 +1,102 @@
+#include "console_report.hpp"
+
+#include "execute.hpp"
+#include "report_text.hpp"
+
+namespace runner {
+
+std::string slow_test_text(const TestDescriptor& test) {
+    return "test " + std::string(test.name) + " has been running for over 60 seconds\n";
+}
+
+void PrettyReport::on_run_start(const RunStart& start) {
+    one_worker_ = start.worker_count <= 1;
+    out_ << run_start_text(start) << std::flush;
+}
+
+void PrettyReport::on_test_start(const TestDescriptor& test) {
+    // With one worker the reader sees which test is running while it runs.
+    if (one_worker_) out_ << "test " << test.name << " ... " << std::flush;
+}
+
+void PrettyReport::on_slow_test(const TestDescriptor& test) {
+    out_ << slow_test_text(test) << std::flush;
+}
+
+std::string PrettyReport::result_word(const TestResult& result) const {
+    switch (result.kind) {
+        case ResultKind::ok:
+            return palette_.paint("ok", Colour::green);
+        case ResultKind::failed:
+            return palette_.paint("FAILED", Colour::red);
+        case ResultKind::time_limit_exceeded:
+            return palette_.paint("FAILED (time limit exceeded)", Colour::red);
+        case ResultKind::ignored:
+            return palette_.paint(result.message ? "ignored, " + *result.message : "ignored",
+                                  Colour::yellow);
+    }
+    return {};
+}
+
+void PrettyReport::on_test_result(const TestResult& result) {
+    if (!one_worker_) out_ << "test " << result.test->name << " ... ";
+    out_ << result_word(result);
+    if (settings_.report_time && result.kind != ResultKind::ignored) {
+        out_ << time_suffix(result, threshold_for(settings_.thresholds, result.test->test_type),
+                            palette_);
+    }
+    out_ << "\n" << std::flush;
+}
+
+void PrettyReport::on_run_end(const RunEnd& end) {
+    if (settings_.show_output) out_ << result_block("successes", end.successes);
+    if (end.counts.failed > 0) out_ << result_block("failures", end.failures);
+    if (settings_.ensure_time && !end.time_failures.empty()) {
+        out_ << result_block("failures (time limit exceeded)", end.time_failures);
+    }
+    out_ << summary_text(end, palette_) << std::flush;
+}
+
+void TerseReport::on_run_start(const RunStart& start) {
+    total_ = start.test_count;
+    out_ << run_start_text(start) << std::flush;
+}
+
+void TerseReport::on_slow_test(const TestDescriptor& test) {
+    out_ << slow_test_text(test) << std::flush;
+}
+
+void TerseReport::close_line() {
+    out_ << " " << reported_ << "/" << total_ << "\n";
+    column_ = 0;
+}
+
+void TerseReport::on_test_result(const TestResult& result) {
+    if (result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded) {
+        if (column_ > 0) close_line();
+        ++reported_;
+        const char* word =
+            result.kind == ResultKind::failed ? "FAILED" : "FAILED (time limit exceeded)";
+        out_ << result.test->name << " --- " << palette_.paint(word, Colour::red) << "\n"
+             << std::flush;
+        return;
+    }
+    out_ << (result.kind == ResultKind::ok ? palette_.paint(".", Colour::green)
+                                           : palette_.paint("i", Colour::yellow));
+    ++reported_;
+    if (++column_ == line_width) close_line();
+    out_ << std::flush;
+}
+
+void TerseReport::on_run_end(const RunEnd& end) {
+    if (settings_.show_output) out_ << result_block("successes", end.successes);
+    // Time-limit failures join the ordinary failures here: the terse report has no block for them.
+    if (end.counts.failed > 0) {
+        std::vector<TestResult> failures = end.failures;
+        failures.insert(failures.end(), end.time_failures.begin(), end.time_failures.end());
+        out_ << result_block("failures", failures);
+    }
+    out_ << summary_text(end, palette_) << std::flush;
+}
+
+}  // namespace runner

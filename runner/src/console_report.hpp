@@ -1,0 +1,67 @@
+#pragma once
+
+#include "events.hpp"
+#include "palette.hpp"
+#include "report_stream.hpp"
+#include "runner/options.hpp"
+
+namespace runner {
+
+// What the console reports need from the options.
+struct ConsoleSettings {
+    bool show_output = false;
+    bool report_time = false;
+    bool ensure_time = false;
+    TimeThresholds thresholds;
+};
+
+// One line per test: "test NAME ... ok".
+class PrettyReport : public RunListener {
+  public:
+    PrettyReport(ReportStream& out, Palette palette, ConsoleSettings settings)
+        : out_(out), palette_(std::move(palette)), settings_(std::move(settings)) {}
+
+    void on_run_start(const RunStart& start) override;
+    void on_test_start(const TestDescriptor& test) override;
+    void on_slow_test(const TestDescriptor& test) override;
+    void on_test_result(const TestResult& result) override;
+    void on_run_end(const RunEnd& end) override;
+    std::optional<std::error_code> write_error() const override { return out_.error(); }
+
+  private:
+    std::string result_word(const TestResult& result) const;
+
+    ReportStream& out_;
+    Palette palette_;
+    ConsoleSettings settings_;
+    bool one_worker_ = true;
+};
+
+// One character per test, lines of 87 closed by a progress count; failures on their own line.
+class TerseReport : public RunListener {
+  public:
+    TerseReport(ReportStream& out, Palette palette, ConsoleSettings settings)
+        : out_(out), palette_(std::move(palette)), settings_(std::move(settings)) {}
+
+    void on_run_start(const RunStart& start) override;
+    void on_slow_test(const TestDescriptor& test) override;
+    void on_test_result(const TestResult& result) override;
+    void on_run_end(const RunEnd& end) override;
+    std::optional<std::error_code> write_error() const override { return out_.error(); }
+
+  private:
+    static constexpr std::size_t line_width = 87;
+    void close_line();
+
+    ReportStream& out_;
+    Palette palette_;
+    ConsoleSettings settings_;
+    std::size_t total_ = 0;
+    std::size_t reported_ = 0;
+    std::size_t column_ = 0;
+};
+
+// The slow-test notice both console reports write.
+std::string slow_test_text(const TestDescriptor& test);
+
+}  // namespace runner

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runner/options.hpp"
+#include "runner/source_location.hpp"
+#include "runner/stack_trace.hpp"
+
+namespace runner {
+
+// How the failure reports of one run end: a stack trace when the backtrace variable asks for
+// it, otherwise a note naming the variable on the run's first failure only.
+class FailureReporting {
+  public:
+    explicit FailureReporting(bool backtrace_enabled) : backtrace_enabled_(backtrace_enabled) {}
+
+    static FailureReporting from_environment(const Environment& env);
+
+    // The report a failing test writes to its standard error: an empty line, the line naming
+    // the thread and the place, the message, then the trace or the note. `location` is absent
+    // for a failure that did not come from a check (a stray exception).
+    std::string report(std::string_view thread_name, long os_thread_id,
+                       const std::optional<SourceLocation>& location, std::string_view message,
+                       const StackTrace* trace);
+
+  private:
+    bool backtrace_enabled_;
+    std::atomic<bool> note_shown_{false};
+};
+
+// One line per frame, with demangled function names where the symbol table has them.
+std::string format_stack_trace(const StackTrace& trace);
+
+// The OS id of the calling thread, as shown in failure reports.
+long current_os_thread_id();
+
+}  // namespace runner

@@ -1,0 +1,62 @@
+#include "junit_report.hpp"
+
+#include "markup_escape.hpp"
+#include "report_text.hpp"
+
+namespace runner {
+namespace {
+
+// A test named "module::case" is reported as case `case` of class `module`; a plain name
+// belongs to the suite itself.
+std::pair<std::string_view, std::string_view> split_name(std::string_view name,
+                                                         std::string_view suite) {
+    const auto separator = name.rfind("::");
+    if (separator == std::string_view::npos) return {suite, name};
+    return {name.substr(0, separator), name.substr(separator + 2)};
+}
+
+}  // namespace
+
+void JunitReport::on_test_result(const TestResult& result) {
+    const auto [class_name, case_name] = split_name(result.test->name, suite_name_);
+    std::string element = "<testcase classname=\"" + xml_escape(class_name) + "\" name=\"" +
+                          xml_escape(case_name) + "\" time=\"" +
+                          format_seconds(result.exec_time, 3) + "\"";
+    switch (result.kind) {
+        case ResultKind::ok:
+            element += "/>";
+            break;
+        case ResultKind::ignored:
+            element += "><skipped/></testcase>";
+            break;
+        case ResultKind::failed:
+        case ResultKind::time_limit_exceeded: {
+            const std::string message = result.kind == ResultKind::time_limit_exceeded
+                                            ? std::string("time limit exceeded")
+                                            : result.message.value_or("");
+            element += "><failure type=\"assert\"";
+            if (!message.empty()) element += " message=\"" + xml_escape(message) + "\"";
+            const std::string output = shown_output(result);
+            if (output.empty()) {
+                element += "/>";
+            } else {
+                element.append(">").append(xml_escape(output)).append("</failure>");
+            }
+            element += "</testcase>";
+            break;
+        }
+    }
+    cases_ += element;
+}
+
+void JunitReport::on_run_end(const RunEnd& end) {
+    const RunCounts& c = end.counts;
+    out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         << "<testsuites><testsuite name=\"" << xml_escape(suite_name_) << "\" package=\""
+         << xml_escape(suite_name_) << "\" id=\"0\" errors=\"0\" failures=\"" << c.failed
+         << "\" tests=\"" << (c.passed + c.failed + c.ignored) << "\" skipped=\"" << c.ignored
+         << "\">" << cases_ << "<system-out/><system-err/></testsuite></testsuites>\n"
+         << std::flush;
+}
+
+}  // namespace runner

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <span>
+
+#include "report_stream.hpp"
+#include "runner/options.hpp"
+#include "runner/select.hpp"
+
+namespace runner {
+
+// `--list`: the selected tests in registry order, in the requested format. Nothing runs.
+void write_listing(ReportStream& out, OutputFormat format, std::span<const SelectedTest> tests);
+
+}  // namespace runner

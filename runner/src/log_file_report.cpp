@@ -1,0 +1,41 @@
+#include "log_file_report.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "report_text.hpp"
+
+namespace runner {
+
+std::variant<std::unique_ptr<LogFileReport>, std::string> LogFileReport::create(
+    const std::filesystem::path& path, bool report_time) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) {
+        return "cannot create the log file `" + path.string() + "`: " + std::strerror(errno);
+    }
+    return std::unique_ptr<LogFileReport>(new LogFileReport(file, report_time));
+}
+
+void LogFileReport::on_test_result(const TestResult& result) {
+    switch (result.kind) {
+        case ResultKind::ok:
+            out_ << "ok";
+            break;
+        case ResultKind::ignored:
+            out_ << (result.message ? "ignored: " + *result.message : std::string("ignored"));
+            break;
+        case ResultKind::failed:
+            out_ << (result.message ? "failed: " + *result.message : std::string("failed"));
+            break;
+        case ResultKind::time_limit_exceeded:
+            out_ << "failed (time limit exceeded)";
+            break;
+    }
+    out_ << " " << result.test->name;
+    if (report_time_ && result.kind != ResultKind::ignored) {
+        out_ << " <" << format_seconds(result.exec_time, 3) << "s>";
+    }
+    out_ << "\n" << std::flush;
+}
+
+}  // namespace runner

@@ -1,0 +1,90 @@
+#include "palette.hpp"
+
+#include <curses.h>
+#include <term.h>
+
+namespace runner {
+namespace {
+
+constexpr int terminfo_green = 2;
+constexpr int terminfo_red = 1;
+constexpr int terminfo_yellow = 3;
+
+// term.h defines every capability name as a macro, so local names here avoid them.
+// tigetstr answers (char*)-1 for a name that is not a string capability and null for an absent one.
+const char* string_capability(const char* name) {
+    const char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return nullptr;
+    return value;
+}
+
+std::string foreground(const char* setaf_sequence, int colour) {
+    const char* sequence = tiparm(setaf_sequence, colour);
+    return sequence != nullptr ? std::string(sequence) : std::string();
+}
+
+// Loads a terminal description for the duration of one lookup and puts the library's current
+// terminal back afterwards, so nothing of it outlives the call.
+class TerminalDescription {
+  public:
+    explicit TerminalDescription(const std::string& term) {
+        previous_ = set_curterm(nullptr);
+        int status = 0;
+        loaded_ = setupterm(term.c_str(), -1, &status) == OK && status == 1;
+    }
+    ~TerminalDescription() {
+        TERMINAL* ours = set_curterm(previous_);
+        if (ours != nullptr && ours != previous_) del_curterm(ours);
+    }
+    TerminalDescription(const TerminalDescription&) = delete;
+    TerminalDescription& operator=(const TerminalDescription&) = delete;
+
+    bool loaded() const { return loaded_; }
+
+  private:
+    TERMINAL* previous_ = nullptr;
+    bool loaded_ = false;
+};
+
+}  // namespace
+
+Palette Palette::for_terminal(const Environment& env) {
+    Palette palette;
+    const std::optional<std::string> term = env("TERM");
+    if (!term || term->empty()) return palette;
+    TerminalDescription description(*term);
+    if (!description.loaded()) return palette;
+    const char* setaf_sequence = string_capability("setaf");
+    const char* sgr0_sequence = string_capability("sgr0");
+    if (setaf_sequence == nullptr || sgr0_sequence == nullptr) return palette;
+    palette.green_ = foreground(setaf_sequence, terminfo_green);
+    palette.red_ = foreground(setaf_sequence, terminfo_red);
+    palette.yellow_ = foreground(setaf_sequence, terminfo_yellow);
+    palette.reset_ = sgr0_sequence;
+    return palette;
+}
+
+std::string Palette::paint(std::string_view text, Colour colour) const {
+    if (empty()) return std::string(text);
+    const std::string& start = colour == Colour::green ? green_
+                               : colour == Colour::red ? red_
+                                                       : yellow_;
+    std::string painted;
+    painted.reserve(start.size() + text.size() + reset_.size());
+    painted.append(start).append(text).append(reset_);
+    return painted;
+}
+
+bool use_colour(const Options& options, bool stdout_is_terminal) {
+    switch (options.color) {
+        case ColorConfig::always:
+            return true;
+        case ColorConfig::never:
+            return false;
+        case ColorConfig::automatic:
+            return !options.nocapture && stdout_is_terminal;
+    }
+    return false;
+}
+
+}  // namespace runner

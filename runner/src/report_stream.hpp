@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <streambuf>
+#include <system_error>
+
+namespace runner {
+
+// A stream over a C stream (standard output or an opened file) that remembers the reason of the
+// first failed write or flush. Writing through the C stream keeps report lines in order with
+// whatever tests print to the console when capture is off.
+class StdioBuf : public std::streambuf {
+  public:
+    explicit StdioBuf(std::FILE* file) : file_(file) {}
+    std::optional<std::error_code> error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+  private:
+    void record_failure();
+
+    std::FILE* file_;
+    std::optional<std::error_code> error_;
+};
+
+class ReportStream : public std::ostream {
+  public:
+    explicit ReportStream(std::FILE* file) : std::ostream(nullptr), buf_(file) { rdbuf(&buf_); }
+    ReportStream(const ReportStream&) = delete;
+    ReportStream& operator=(const ReportStream&) = delete;
+
+    // The first write or flush error, once the stream has failed.
+    std::optional<std::error_code> error() const;
+
+  private:
+    StdioBuf buf_;
+};
+
+}  // namespace runner
