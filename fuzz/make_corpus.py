@@ -87,6 +87,21 @@ ODD_RUNNER_INPUTS = [
 ]
 
 
+# Texts for the report escapes (the whole input is the text, not a word list).
+MARKUP_TEXTS = [
+    b"",
+    b"parse_live_start",
+    b"assertion `left == right` failed\n  left: \"a\"\n right: \"b\"",
+    b"<testcase name=\"x\">&amp; 'q' </testcase>",
+    b"tab\tcr\rnul\0bell\x07esc\x1b del\x7f",
+    b"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 e\xcc\x81",
+    b"\xff\xfe bad \xc3 cut",
+    b"\xed\xa0\x80 surrogate, \xef\xbf\xbe non-character, \xf4\x8f\xbf\xbf last",
+    b"\xc0\xaf overlong",
+    b"&#10; &lt; already escaped \\u{7f}",
+]
+
+
 def encode(words):
     data = b"\0".join(words)
     # A last word that is empty needs its terminator, or it would vanish.
@@ -95,13 +110,13 @@ def encode(words):
     return data
 
 
-def write_corpus(name, inputs):
+def write_corpus(name, inputs, to_bytes=encode):
     folder = ROOT / "corpus" / name
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
         old.unlink()
-    for words in inputs:
-        data = encode(words)
+    for item in inputs:
+        data = to_bytes(item)
         (folder / hashlib.sha1(data).hexdigest()).write_bytes(data)
 
 
@@ -111,6 +126,7 @@ def main():
     # The runner's own corpus starts from its odd command lines and the case vectors taken as
     # filters, which exercises free words and "--"-like text.
     write_corpus("fuzz_runner_options", ODD_RUNNER_INPUTS + [[b"cli_parse"] + v[1:] for v in cases])
+    write_corpus("fuzz_markup_escape", MARKUP_TEXTS, to_bytes=lambda text: text)
 
 
 if __name__ == "__main__":

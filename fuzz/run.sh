@@ -17,7 +17,7 @@ shift
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-harnesses=(fuzz_parse fuzz_runner_options)
+harnesses=(fuzz_parse fuzz_runner_options fuzz_markup_escape)
 
 cd "$root"
 cmake --preset fuzz >/dev/null

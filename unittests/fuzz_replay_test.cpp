@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "argument_bytes.hpp"
+#include "markup_escape_property.hpp"
 #include "parse_property.hpp"
 #include "runner_options_property.hpp"
 
@@ -57,6 +58,17 @@ TEST(FuzzReplay, RunnerOptionInputsKeepTheirProperties) {
         const auto bytes = read_bytes(file);
         const auto violation =
             fuzzing::runner_options_violation(fuzzing::command_line_from_bytes(bytes));
+        EXPECT_FALSE(violation.has_value()) << file << ": " << violation.value_or("");
+    }
+}
+
+TEST(FuzzReplay, ReportEscapeInputsKeepTheirProperties) {
+    const auto files = inputs_of("fuzz_markup_escape");
+    ASSERT_FALSE(files.empty()) << "no inputs under " << MIRREL_FUZZ_DIR;
+    for (const fs::path& file : files) {
+        const auto bytes = read_bytes(file);
+        const std::string text(bytes.begin(), bytes.end());
+        const auto violation = fuzzing::markup_escape_violation(text);
         EXPECT_FALSE(violation.has_value()) << file << ": " << violation.value_or("");
     }
 }
