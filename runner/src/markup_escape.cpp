@@ -3,41 +3,30 @@
 #include <cstdint>
 #include <cstdio>
 
-#include <unicode/utf8.h>
+#include "debugrepr/utf8.hpp"
 
 namespace runner {
 namespace {
 
-constexpr UChar32 replacement_character = 0xFFFD;
+using debugrepr::append_utf8;
 
-void append_utf8(std::string& out, UChar32 code_point) {
-    char bytes[U8_MAX_LENGTH];
-    int32_t length = 0;
-    UBool failed = false;
-    U8_APPEND(bytes, length, U8_MAX_LENGTH, code_point, failed);
-    if (!failed) out.append(bytes, static_cast<std::size_t>(length));
-}
+constexpr char32_t replacement_character = 0xFFFD;
 
 // Calls `emit(code_point)` for each character; an ill-formed sequence arrives as U+FFFD.
 template <class Emit>
 void for_each_code_point(std::string_view text, Emit emit) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t at = 0;
-    while (at < length) {
-        UChar32 code_point = 0;
-        U8_NEXT(bytes, at, length, code_point);
-        emit(code_point < 0 ? replacement_character : code_point);
-    }
+    debugrepr::walk_utf8(
+        text, [&](char32_t code_point, std::string_view) { emit(code_point); },
+        [&](std::string_view) { emit(replacement_character); });
 }
 
-std::string hex_escape(const char* format, UChar32 code_point) {
+std::string hex_escape(const char* format, char32_t code_point) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(code_point));
     return buffer;
 }
 
-bool allowed_in_xml(UChar32 c) {
+bool allowed_in_xml(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
@@ -47,7 +36,7 @@ bool allowed_in_xml(UChar32 c) {
 std::string json_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for_each_code_point(text, [&](UChar32 c) {
+    for_each_code_point(text, [&](char32_t c) {
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -84,7 +73,7 @@ std::string json_escape(std::string_view text) {
 std::string xml_escape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for_each_code_point(text, [&](UChar32 c) {
+    for_each_code_point(text, [&](char32_t c) {
         switch (c) {
             case '<':
                 out += "&lt;";

@@ -1,35 +1,32 @@
 #include "debugrepr/debug_text.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
+#include <algorithm>
 #include <cstdint>
+
+#include "debugrepr/utf8.hpp"
+#include "unicode_tables.hpp"
 
 namespace debugrepr {
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
-// Printable means: not a control, format, surrogate, private-use or unassigned code point and not
-// a separator other than the ASCII space.
-bool is_printable(UChar32 c) {
-    switch (u_charType(c)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-            return false;
-        case U_SPACE_SEPARATOR:
-            return c == U' ';
-        default:
-            return true;
-    }
+bool in_table(const tables::Range* table, std::size_t count, char32_t c) {
+    const tables::Range* end = table + count;
+    const tables::Range* range =
+        std::upper_bound(table, end, c, [](char32_t value, const tables::Range& r) { return value < r.first; });
+    return range != table && c <= (range - 1)->last;
 }
 
-void append_code_point_escape(std::string& out, UChar32 c) {
+bool is_printable(char32_t c) {
+    return !in_table(tables::non_printable, tables::non_printable_count, c);
+}
+
+bool extends_previous(char32_t c) {
+    return in_table(tables::grapheme_extend, tables::grapheme_extend_count, c);
+}
+
+void append_code_point_escape(std::string& out, char32_t c) {
     out += "\\u{";
     bool leading = true;
     for (int shift = 20; shift >= 0; shift -= 4) {
@@ -41,41 +38,20 @@ void append_code_point_escape(std::string& out, UChar32 c) {
     out += '}';
 }
 
-// Calls on_char(code point, its bytes) for each well-formed character and on_invalid(bytes) for
-// each ill-formed sequence, in order.
-template <class OnChar, class OnInvalid>
-void walk_utf8(std::string_view text, OnChar on_char, OnInvalid on_invalid) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        const std::string_view piece =
-            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-        if (c < 0) {
-            on_invalid(piece);
-        } else {
-            on_char(c, piece);
-        }
-    }
-}
-
 }  // namespace
 
 std::string lossy_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     walk_utf8(
-        text, [&](UChar32, std::string_view piece) { out += piece; },
+        text, [&](char32_t, std::string_view piece) { out += piece; },
         [&](std::string_view) { out += "\xEF\xBF\xBD"; });
     return out;
 }
 
 bool is_valid_utf8(std::string_view text) {
     bool valid = true;
-    walk_utf8(text, [](UChar32, std::string_view) {}, [&](std::string_view) { valid = false; });
+    walk_utf8(text, [](char32_t, std::string_view) {}, [&](std::string_view) { valid = false; });
     return valid;
 }
 
@@ -85,7 +61,7 @@ std::string quote(std::string_view text) {
     out += '"';
     walk_utf8(
         text,
-        [&](UChar32 c, std::string_view piece) {
+        [&](char32_t c, std::string_view piece) {
             switch (c) {
                 case U'"': out += "\\\""; return;
                 case U'\\': out += "\\\\"; return;
@@ -95,7 +71,7 @@ std::string quote(std::string_view text) {
                 case 0: out += "\\0"; return;
                 default: break;
             }
-            if (!is_printable(c) || u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) {
+            if (!is_printable(c) || extends_previous(c)) {
                 append_code_point_escape(out, c);
             } else {
                 out += piece;
