@@ -272,7 +272,8 @@ TEST(HelpListing, SubcommandPagesShowValueNamesDefaultsAndHelpTexts) {
 }
 
 TEST(Declarations, FollowTheNamingConventions) {
-    const argparse::Command root = mirrel::build_cli_command();
+    const mirrel::CliCommand cli = mirrel::build_cli_command();
+    const argparse::Command& root = cli.root();
     ASSERT_EQ(root.subcommands.size(), 28u);
     ASSERT_EQ(root.groups.size(), 1u);
     EXPECT_EQ(root.groups[0].id, "Cli");
@@ -315,7 +316,8 @@ TEST(Declarations, FollowTheNamingConventions) {
 }
 
 TEST(KnownSubcommands, ArePrimaryWordsOnly) {
-    const argparse::Command root = mirrel::build_cli_command();
+    const mirrel::CliCommand cli = mirrel::build_cli_command();
+    const argparse::Command& root = cli.root();
     for (const auto& sub : root.subcommands) EXPECT_TRUE(mirrel::is_known_subcommand(sub.name)) << sub.name;
     for (const char* word : {"deliver", "ask", "help", "", "start", "Setup"}) {
         EXPECT_FALSE(mirrel::is_known_subcommand(word)) << word;
@@ -400,8 +402,8 @@ TEST(Extraction, LiveSafeguardsAndUnknownNames) {
 
 TEST(Extraction, TakesWhatItReads) {
     const std::vector<std::string> args{"mirrel", "live", "start", "w", "--period", "5"};
-    const argparse::Command root = mirrel::build_cli_command();
-    auto matched = argparse::match(root, args);
+    const mirrel::CliCommand grammar = mirrel::build_cli_command();
+    auto matched = argparse::match(grammar.root(), args);
     auto& matches = std::get<argparse::Matches>(matched);
     auto cli = mirrel::cli_from_matches(matches);
     EXPECT_EQ(mirrel::debug_repr(std::get<mirrel::Cli>(cli)),

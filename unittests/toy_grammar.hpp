@@ -2,9 +2,6 @@
 
 // A small grammar that exercises every matching rule without naming a mirrel word.
 
-#include <string>
-#include <vector>
-
 #include "argparse/command.hpp"
 #include "argparse/matches.hpp"
 
@@ -37,19 +34,22 @@ inline constexpr argparse::Arg secret_args[] = {
 inline constexpr std::string_view put_aliases[] = {"store"};
 inline constexpr std::string_view secret_aliases[] = {"hush"};
 
+inline const argparse::Command group_commands[] = {
+    {.name = "plain", .about = "Nothing to give"},
+    {.name = "secret", .about = "Not listed", .hidden = true, .aliases = secret_aliases,
+     .args = secret_args},
+};
+
+inline const argparse::Command root_commands[] = {
+    {.name = "put", .about = "Store a value", .aliases = put_aliases, .args = put_args},
+    {.name = "run", .about = "Run a program", .args = run_args},
+    {.name = "group", .about = "A group of commands", .subcommands = group_commands,
+     .subcommand_required = true, .help_when_empty = true},
+};
+
 inline argparse::Command grammar() {
-    argparse::Command group{.name = "group", .about = "A group of commands",
-                            .subcommand_required = true, .help_when_empty = true};
-    group.subcommands.push_back({.name = "plain", .about = "Nothing to give"});
-    group.subcommands.push_back({.name = "secret", .about = "Not listed", .hidden = true,
-                                 .aliases = secret_aliases, .args = secret_args});
-    argparse::Command root{.name = "toy", .about = "A toy tool", .version = "0.1"};
-    root.subcommands.push_back({.name = "put", .about = "Store a value", .aliases = put_aliases,
-                                .args = put_args});
-    root.subcommands.push_back({.name = "run", .about = "Run a program", .args = run_args});
-    root.subcommands.push_back(std::move(group));
-    root.help_when_empty = true;
-    return root;
+    return {.name = "toy", .about = "A toy tool", .version = "0.1", .subcommands = root_commands,
+            .help_when_empty = true};
 }
 
 }  // namespace toy

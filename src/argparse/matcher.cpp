@@ -16,19 +16,22 @@ namespace {
 
 // One command on the way from the root to the matched leaf, with what has been matched for it.
 struct Level {
+    explicit Level(const Command& c) : command(&c) { matches.reserve(c.args.size()); }
+
     const Command* command;
     Matches matches;
-    std::size_t next_positional = 0;     // index among the command's positionals
-    const Arg* open_list = nullptr;      // a one-or-more positional still taking words
-    bool trailing = false;               // ... and it takes every later word
-    std::vector<std::string_view> seen;  // ids given on the command line
+    std::size_t next_positional = 0;  // index among the command's positionals
+    const Arg* open_list = nullptr;   // a one-or-more positional still taking words
+    bool trailing = false;            // ... and it takes every later word
 };
 
 // Interprets one argument vector against one command tree. Lives for one call of `match`.
 class Matcher {
 public:
     Matcher(const Command& root, std::span<const std::string> args) : args_(args) {
-        levels_.push_back(Level{&root, {}, 0, nullptr, false, {}});
+        levels_.reserve(4);
+        path_.reserve(4);
+        levels_.emplace_back(root);
         path_.push_back(&root);
     }
 
@@ -69,7 +72,7 @@ private:
         if (!options_ended_ && level.command->has_subcommands() && before_positionals) {
             if (word == help_subcommand_name) return help_subcommand();
             if (const Command* sub = level.command->find_subcommand(word)) {
-                levels_.push_back(Level{sub, {}, 0, nullptr, false, {}});
+                levels_.emplace_back(*sub);
                 path_.push_back(sub);
                 return std::nullopt;
             }
@@ -127,7 +130,6 @@ private:
             return value_refused(arg, word, *refusal);
         }
         level.matches.add_value(arg.id, std::move(std::get<Value>(parsed)), ValueSource::command_line);
-        level.seen.push_back(arg.id);
         return std::nullopt;
     }
 
@@ -145,10 +147,8 @@ private:
         }
     }
 
-    bool already_given(const Arg& arg) const {
-        const auto& seen = levels_.back().seen;
-        return std::find(seen.begin(), seen.end(), arg.id) != seen.end();
-    }
+    // Defaults are only applied at the end, so whatever the matches hold came from the words.
+    bool already_given(const Arg& arg) const { return levels_.back().matches.contains(arg.id); }
 
     Outcome option(const Arg& arg, std::optional<std::string_view> attached) {
         if (arg.action != Action::append && already_given(arg)) {
@@ -271,7 +271,7 @@ private:
             const std::span<const Command* const> path(path_.data(), depth + 1);
             const bool is_leaf = depth + 1 == levels_.size();
             if (is_leaf && command.has_subcommands()) {
-                if (command.help_when_empty && level.seen.empty()) {
+                if (command.help_when_empty && !level.matches.any_given_on_command_line()) {
                     return error_for(command, path, ErrorKind::help_display, help_page(command, path));
                 }
                 if (command.subcommand_required) {

@@ -9,23 +9,13 @@ Matches::~Matches() = default;
 Matches::Matches(Matches&&) noexcept = default;
 Matches& Matches::operator=(Matches&&) noexcept = default;
 
-ArgValues* Matches::find(std::string_view id) {
-    auto it = std::find_if(args_.begin(), args_.end(), [&](const ArgValues& a) { return a.id == id; });
-    return it == args_.end() ? nullptr : &*it;
-}
-
-const ArgValues* Matches::find(std::string_view id) const {
-    auto it = std::find_if(args_.begin(), args_.end(), [&](const ArgValues& a) { return a.id == id; });
-    return it == args_.end() ? nullptr : &*it;
+const ArgValue* Matches::find(std::string_view id) const {
+    auto it = std::find_if(values_.begin(), values_.end(), [&](const ArgValue& v) { return v.id == id; });
+    return it == values_.end() ? nullptr : &*it;
 }
 
 void Matches::add_value(std::string_view id, Value value, ValueSource source) {
-    ArgValues* entry = find(id);
-    if (entry == nullptr) {
-        args_.push_back(ArgValues{std::string(id), source, {}});
-        entry = &args_.back();
-    }
-    entry->values.push_back(std::move(value));
+    values_.push_back(ArgValue{std::string(id), source, std::move(value)});
 }
 
 void Matches::set_subcommand(std::string name, Matches matches) {
@@ -35,13 +25,13 @@ void Matches::set_subcommand(std::string name, Matches matches) {
 bool Matches::contains(std::string_view id) const { return find(id) != nullptr; }
 
 bool Matches::given_on_command_line(std::string_view id) const {
-    const ArgValues* entry = find(id);
+    const ArgValue* entry = find(id);
     return entry != nullptr && entry->source == ValueSource::command_line;
 }
 
 bool Matches::any_given_on_command_line() const {
-    return std::any_of(args_.begin(), args_.end(),
-                       [](const ArgValues& a) { return a.source == ValueSource::command_line; });
+    return std::any_of(values_.begin(), values_.end(),
+                       [](const ArgValue& v) { return v.source == ValueSource::command_line; });
 }
 
 std::optional<std::string_view> Matches::subcommand_name() const {
@@ -50,11 +40,33 @@ std::optional<std::string_view> Matches::subcommand_name() const {
 }
 
 std::vector<Value> Matches::take_values(std::string_view id) {
-    auto it = std::find_if(args_.begin(), args_.end(), [&](const ArgValues& a) { return a.id == id; });
-    if (it == args_.end()) return {};
-    std::vector<Value> values = std::move(it->values);
-    args_.erase(it);
-    return values;
+    std::vector<Value> taken;
+    auto kept = values_.begin();
+    for (auto it = values_.begin(); it != values_.end(); ++it) {
+        if (it->id == id) {
+            taken.push_back(std::move(it->value));
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    values_.erase(kept, values_.end());
+    return taken;
+}
+
+std::optional<Value> Matches::take_first(std::string_view id) {
+    std::optional<Value> first;
+    auto kept = values_.begin();
+    for (auto it = values_.begin(); it != values_.end(); ++it) {
+        if (it->id == id) {
+            if (!first) first = std::move(it->value);
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    values_.erase(kept, values_.end());
+    return first;
 }
 
 std::optional<std::pair<std::string, Matches>> Matches::take_subcommand() {

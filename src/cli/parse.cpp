@@ -43,16 +43,20 @@ CommandParseError extraction_error(argparse::ErrorKind kind, std::string message
 
 }  // namespace engine
 
-argparse::Command build_cli_command() {
-    return argparse::Command{
+CliCommand::CliCommand() {
+    engine::declare_all<LiveCommands>(live_commands_, {});
+    engine::declare_all<Commands>(commands_, live_commands_);
+    root_ = argparse::Command{
         .name = program_name,
         .about = program_about,
         .version = program_version,
         .groups = root_groups,
-        .subcommands = engine::declare_all<Commands>(),
+        .subcommands = commands_,
         .help_when_empty = true,
     };
 }
+
+CliCommand build_cli_command() { return CliCommand(); }
 
 bool is_known_subcommand(std::string_view name) {
     return std::find(known_subcommands.begin(), known_subcommands.end(), name) !=
@@ -76,14 +80,14 @@ std::variant<Cli, CommandParseError> cli_from_matches(argparse::Matches& matches
 }
 
 CommandParseError attach_root_context(CommandParseError error) {
-    const argparse::Command root = build_cli_command();
-    const argparse::Command* path[] = {&root};
-    return as_parse_error(argparse::error_for(root, path, error.kind, std::move(error.message)));
+    const CliCommand grammar = build_cli_command();
+    const argparse::Command* path[] = {&grammar.root()};
+    return as_parse_error(argparse::error_for(grammar.root(), path, error.kind, std::move(error.message)));
 }
 
 ParseResult parse_from_args(std::span<const std::string> args) {
-    const argparse::Command root = build_cli_command();
-    auto matched = argparse::match(root, args);
+    const CliCommand grammar = build_cli_command();
+    auto matched = argparse::match(grammar.root(), args);
     if (auto* error = std::get_if<argparse::Error>(&matched)) return as_parse_error(std::move(*error));
     auto cli = cli_from_matches(std::get<argparse::Matches>(matched));
     if (auto* error = std::get_if<CommandParseError>(&cli)) return attach_root_context(std::move(*error));

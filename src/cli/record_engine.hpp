@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -22,25 +23,27 @@ namespace mirrel::engine {
 CommandParseError extraction_error(argparse::ErrorKind kind, std::string message);
 
 template <class Variant>
-std::vector<argparse::Command> declare_all();
+void declare_all(std::span<argparse::Command> out, std::span<const argparse::Command> nested);
 
 template <class Variant>
 std::variant<Variant, CommandParseError> extract_variant(argparse::Matches& matches);
 
 // --- declare -------------------------------------------------------------------------------
 
+// `nested` holds the already declared commands of a subcommand group field, if the record has one.
 template <class Record, class T>
-void declare_field(argparse::Command&, const ArgField<Record, T>&) {}
+void declare_field(argparse::Command&, const ArgField<Record, T>&, std::span<const argparse::Command>) {}
 
 template <class Record, class Group>
-void declare_field(argparse::Command& command, const SubcommandField<Record, Group>&) {
-    command.subcommands = declare_all<Group>();
+void declare_field(argparse::Command& command, const SubcommandField<Record, Group>&,
+                   std::span<const argparse::Command> nested) {
+    command.subcommands = nested;
     command.subcommand_required = true;
     command.help_when_empty = true;
 }
 
 template <class Record>
-argparse::Command declare() {
+argparse::Command declare(std::span<const argparse::Command> nested) {
     argparse::Command command{
         .name = Record::info.word,
         .about = Record::info.about,
@@ -49,18 +52,16 @@ argparse::Command declare() {
         .args = arg_table<Record>,
     };
     if constexpr (has_fields<Record>()) command.groups = group_table<Record>;
-    std::apply([&](const auto&... f) { (declare_field(command, f), ...); }, Record::fields());
+    std::apply([&](const auto&... f) { (declare_field(command, f, nested), ...); }, Record::fields());
     return command;
 }
 
+// Declares the alternatives of a variant into `out`, in position order.
 template <class Variant>
-std::vector<argparse::Command> declare_all() {
+void declare_all(std::span<argparse::Command> out, std::span<const argparse::Command> nested) {
     using Base = typename Variant::variant;
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
-        std::vector<argparse::Command> commands;
-        commands.reserve(sizeof...(I));
-        (commands.push_back(declare<std::variant_alternative_t<I, Base>>()), ...);
-        return commands;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((out[I] = declare<std::variant_alternative_t<I, Base>>(nested)), ...);
     }(std::make_index_sequence<std::variant_size_v<Base>>{});
 }
 

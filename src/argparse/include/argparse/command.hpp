@@ -1,12 +1,12 @@
 #pragma once
 
-// Declarations: plain, read-only data describing a command tree. They view static strings and
-// static argument tables, so building a whole tree costs a handful of small allocations.
+// Declarations: plain, read-only data describing a command tree. A command views its strings,
+// argument tables and subcommands; whoever builds a tree owns the storage they live in, so
+// building one costs no allocation at all.
 
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace argparse {
 
@@ -58,7 +58,7 @@ struct Command {
     std::span<const std::string_view> aliases{};  // hidden aliases: matched, never shown
     std::span<const Arg> args{};
     std::span<const Group> groups{};
-    std::vector<Command> subcommands{};
+    std::span<const Command> subcommands{};
     bool subcommand_required = false;
     bool help_when_empty = false;  // nothing given at all: fail with this command's help
 

@@ -20,10 +20,12 @@ using Value = std::variant<bool, std::string, std::filesystem::path, std::uint64
 
 enum class ValueSource { default_value, command_line };
 
-struct ArgValues {
+// One value of one argument. All values of a command live in one flat list, in the order they
+// were matched, so a match costs one allocation however many arguments it holds.
+struct ArgValue {
     std::string id;
     ValueSource source = ValueSource::command_line;
-    std::vector<Value> values;
+    Value value;
 };
 
 class Matches;
@@ -39,7 +41,7 @@ public:
     Matches(const Matches&) = delete;
     Matches& operator=(const Matches&) = delete;
 
-    // Adds one value of `id`; the first value decides the source.
+    // Adds one value of `id`.
     void add_value(std::string_view id, Value value, ValueSource source);
     void set_subcommand(std::string name, Matches matches);
 
@@ -51,9 +53,9 @@ public:
     // Removes the argument and returns its first value, if it has one of type T.
     template <class T>
     std::optional<T> take_one(std::string_view id) {
-        auto values = take_values(id);
-        if (values.empty()) return std::nullopt;
-        if (T* value = std::get_if<T>(&values.front())) return std::move(*value);
+        std::optional<Value> first = take_first(id);
+        if (!first) return std::nullopt;
+        if (T* value = std::get_if<T>(&*first)) return std::move(*value);
         return std::nullopt;
     }
 
@@ -73,11 +75,14 @@ public:
     // Removes the matched subcommand and returns its name with its own matches.
     std::optional<std::pair<std::string, Matches>> take_subcommand();
 
-private:
-    ArgValues* find(std::string_view id);
-    const ArgValues* find(std::string_view id) const;
+    // Room for this many values without another allocation.
+    void reserve(std::size_t values) { values_.reserve(values); }
 
-    std::vector<ArgValues> args_;
+private:
+    std::optional<Value> take_first(std::string_view id);
+    const ArgValue* find(std::string_view id) const;
+
+    std::vector<ArgValue> values_;
     std::unique_ptr<SubcommandMatch> subcommand_;
 };
 

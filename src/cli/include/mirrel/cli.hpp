@@ -6,6 +6,7 @@
 //   if (auto* cli = std::get_if<mirrel::Cli>(&result)) { ... cli->command ... }
 //   else { std::cerr << mirrel::render(std::get<mirrel::CommandParseError>(result)); }
 
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -120,8 +121,24 @@ using ParseResult = std::variant<Cli, CommandParseError>;
 ParseResult parse_from_args(std::span<const std::string> args);
 ParseResult parse_from_args(std::initializer_list<std::string_view> args);
 
+// The root command description with the storage of all its subcommands. It neither copies nor
+// moves: its commands point into it. Use it through root() while it lives.
+class CliCommand {
+public:
+    CliCommand();
+    CliCommand(const CliCommand&) = delete;
+    CliCommand& operator=(const CliCommand&) = delete;
+
+    const argparse::Command& root() const { return root_; }
+
+private:
+    std::array<argparse::Command, std::variant_size_v<LiveCommands::variant>> live_commands_;
+    std::array<argparse::Command, std::variant_size_v<Commands::variant>> commands_;
+    argparse::Command root_;
+};
+
 // The root command with all its subcommands, built afresh on every call.
-argparse::Command build_cli_command();
+CliCommand build_cli_command();
 
 // Whether `name` is one of the 28 primary top-level subcommand words (no alias, no `help`).
 bool is_known_subcommand(std::string_view name);
