@@ -10,12 +10,13 @@ Matches::Matches(Matches&&) noexcept = default;
 Matches& Matches::operator=(Matches&&) noexcept = default;
 
 const ArgValue* Matches::find(std::string_view id) const {
-    auto it = std::find_if(values_.begin(), values_.end(), [&](const ArgValue& v) { return v.id == id; });
+    auto it = std::find_if(values_.begin(), values_.end(),
+                           [&](const ArgValue& v) { return !v.taken && v.id == id; });
     return it == values_.end() ? nullptr : &*it;
 }
 
 void Matches::add_value(std::string_view id, Value value, ValueSource source) {
-    values_.push_back(ArgValue{std::string(id), source, std::move(value)});
+    values_.push_back(ArgValue{id, source, std::move(value)});
 }
 
 void Matches::set_subcommand(std::string name, Matches matches) {
@@ -30,8 +31,9 @@ bool Matches::given_on_command_line(std::string_view id) const {
 }
 
 bool Matches::any_given_on_command_line() const {
-    return std::any_of(values_.begin(), values_.end(),
-                       [](const ArgValue& v) { return v.source == ValueSource::command_line; });
+    return std::any_of(values_.begin(), values_.end(), [](const ArgValue& v) {
+        return !v.taken && v.source == ValueSource::command_line;
+    });
 }
 
 std::optional<std::string_view> Matches::subcommand_name() const {
@@ -41,31 +43,21 @@ std::optional<std::string_view> Matches::subcommand_name() const {
 
 std::vector<Value> Matches::take_values(std::string_view id) {
     std::vector<Value> taken;
-    auto kept = values_.begin();
-    for (auto it = values_.begin(); it != values_.end(); ++it) {
-        if (it->id == id) {
-            taken.push_back(std::move(it->value));
-        } else {
-            if (kept != it) *kept = std::move(*it);
-            ++kept;
-        }
+    for (ArgValue& entry : values_) {
+        if (entry.taken || entry.id != id) continue;
+        taken.push_back(std::move(entry.value));
+        entry.taken = true;
     }
-    values_.erase(kept, values_.end());
     return taken;
 }
 
 std::optional<Value> Matches::take_first(std::string_view id) {
     std::optional<Value> first;
-    auto kept = values_.begin();
-    for (auto it = values_.begin(); it != values_.end(); ++it) {
-        if (it->id == id) {
-            if (!first) first = std::move(it->value);
-        } else {
-            if (kept != it) *kept = std::move(*it);
-            ++kept;
-        }
+    for (ArgValue& entry : values_) {
+        if (entry.taken || entry.id != id) continue;
+        if (!first) first = std::move(entry.value);
+        entry.taken = true;
     }
-    values_.erase(kept, values_.end());
     return first;
 }
 

@@ -21,11 +21,13 @@ using Value = std::variant<bool, std::string, std::filesystem::path, std::uint64
 enum class ValueSource { default_value, command_line };
 
 // One value of one argument. All values of a command live in one flat list, in the order they
-// were matched, so a match costs one allocation however many arguments it holds.
+// were matched, so a match costs one allocation however many arguments it holds. Taking a value
+// marks it taken rather than shifting the rest.
 struct ArgValue {
-    std::string id;
+    std::string_view id;  // views the declaration's id, which outlives the matches
     ValueSource source = ValueSource::command_line;
     Value value;
+    bool taken = false;
 };
 
 class Matches;
@@ -41,7 +43,8 @@ public:
     Matches(const Matches&) = delete;
     Matches& operator=(const Matches&) = delete;
 
-    // Adds one value of `id`.
+    // Adds one value of `id`. The id is viewed, not copied: it must outlive the matches (the
+    // matcher passes the declaration's own id).
     void add_value(std::string_view id, Value value, ValueSource source);
     void set_subcommand(std::string name, Matches matches);
 
