@@ -30,20 +30,28 @@ std::variant<Variant, CommandParseError> extract_variant(argparse::Matches& matc
 
 // --- declare -------------------------------------------------------------------------------
 
-// `nested` holds the already declared commands of a subcommand group field, if the record has one.
 template <class Record, class T>
-void declare_field(argparse::Command&, const ArgField<Record, T>&, std::span<const argparse::Command>) {}
+constexpr void declare_field(argparse::Command&, const ArgField<Record, T>&) {}
 
 template <class Record, class Group>
-void declare_field(argparse::Command& command, const SubcommandField<Record, Group>&,
-                   std::span<const argparse::Command> nested) {
-    command.subcommands = nested;
+constexpr void declare_field(argparse::Command& command, const SubcommandField<Record, Group>&) {
     command.subcommand_required = true;
     command.help_when_empty = true;
 }
 
+template <class F>
+inline constexpr bool is_subcommand_field = false;
+template <class Record, class Group>
+inline constexpr bool is_subcommand_field<SubcommandField<Record, Group>> = true;
+
 template <class Record>
-argparse::Command declare(std::span<const argparse::Command> nested) {
+inline constexpr bool has_subcommand_group = std::apply(
+    [](const auto&... f) { return (is_subcommand_field<std::decay_t<decltype(f)>> || ... || false); },
+    Record::fields());
+
+// Everything a record declares but its group's subcommands, worked out at compile time.
+template <class Record>
+constexpr argparse::Command declare() {
     argparse::Command command{
         .name = Record::info.word,
         .about = Record::info.about,
@@ -52,16 +60,23 @@ argparse::Command declare(std::span<const argparse::Command> nested) {
         .args = arg_table<Record>,
     };
     if constexpr (has_fields<Record>()) command.groups = group_table<Record>;
-    std::apply([&](const auto&... f) { (declare_field(command, f, nested), ...); }, Record::fields());
+    std::apply([&](const auto&... f) { (declare_field(command, f), ...); }, Record::fields());
     return command;
 }
 
-// Declares the alternatives of a variant into `out`, in position order.
+template <class Record>
+inline constexpr argparse::Command declaration = declare<Record>();
+
+// Declares the alternatives of a variant into `out`, in position order; `nested` holds the
+// declared commands of the subcommand group of a record that has one.
 template <class Variant>
 void declare_all(std::span<argparse::Command> out, std::span<const argparse::Command> nested) {
     using Base = typename Variant::variant;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((out[I] = declare<std::variant_alternative_t<I, Base>>(nested)), ...);
+        ((out[I] = declaration<std::variant_alternative_t<I, Base>>), ...);
+        ((has_subcommand_group<std::variant_alternative_t<I, Base>> ? void(out[I].subcommands = nested)
+                                                                    : void()),
+         ...);
     }(std::make_index_sequence<std::variant_size_v<Base>>{});
 }
 
