@@ -41,6 +41,8 @@ std::string masked(const std::string& text) {
     std::string out =
         std::regex_replace(text, std::regex(R"(finished in \d+\.\d\ds)"), "finished in T.TTs");
     out = std::regex_replace(out, std::regex(R"(\(\d+\) panicked)"), "(TID) panicked");
+    // Which column a compiler reports for a call differs (g++ its parenthesis, clang its name).
+    out = std::regex_replace(out, std::regex(R"((panicked at [^:\n]+:\d+):\d+:)"), "$1:COL:");
     return std::regex_replace(out, std::regex(R"(<\d+\.\d{3}s>)"), "<T.TTTs>");
 }
 
@@ -87,7 +89,7 @@ note: test did not panic as expected
 
 ---- expected_message_mismatch stdout ----
 
-thread 'expected_message_mismatch' (TID) panicked at unittests/fixture_suite.cpp:61:55:
+thread 'expected_message_mismatch' (TID) panicked at unittests/fixture_suite.cpp:61:COL:
 assertion `left == right` failed
   left: 2
  right: 3
@@ -99,7 +101,7 @@ note: the failure message does not contain the expected text
 
 ---- fails_check stdout ----
 
-thread 'fails_check' (TID) panicked at unittests/fixture_suite.cpp:61:55:
+thread 'fails_check' (TID) panicked at unittests/fixture_suite.cpp:61:COL:
 assertion `left == right` failed
   left: 2
  right: 3
@@ -108,7 +110,7 @@ assertion `left == right` failed
 to stdout
 to stderr
 
-thread 'prints_and_fails' (TID) panicked at unittests/fixture_suite.cpp:86:13:
+thread 'prints_and_fails' (TID) panicked at unittests/fixture_suite.cpp:86:COL:
 assertion failed: 1 > 2
 
 ---- returns_status stdout ----
@@ -177,7 +179,7 @@ failures:
 
 ---- fails_check stdout ----
 
-thread 'fails_check' (TID) panicked at unittests/fixture_suite.cpp:61:55:
+thread 'fails_check' (TID) panicked at unittests/fixture_suite.cpp:61:COL:
 assertion `left == right` failed
   left: 2
  right: 3
