@@ -4,28 +4,13 @@
 #include <optional>
 
 #include "debugrepr/debug_text.hpp"
+#include "debugrepr/utf8.hpp"
 #include "markup_escape.hpp"
 
 namespace fuzzing {
 namespace {
 
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+void append_utf8(std::string& out, std::uint32_t c) { debugrepr::append_utf8(out, static_cast<char32_t>(c)); }
 
 std::optional<std::uint32_t> hex_value(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
