@@ -4,12 +4,10 @@
 
 namespace argparse {
 
-bool shown_as_optional(const Arg& arg) { return !arg.required; }
-
 std::string arg_display(const Arg& arg) {
     std::string value_name(arg.value_name.empty() ? arg.id : arg.value_name);
     if (arg.is_positional()) {
-        std::string out = shown_as_optional(arg) ? "[" + value_name + "]" : "<" + value_name + ">";
+        std::string out = !arg.required ? "[" + value_name + "]" : "<" + value_name + ">";
         if (arg.one_or_more || arg.action == Action::append) out += "...";
         return out;
     }

@@ -15,7 +15,4 @@ std::string arg_display(const Arg& arg);
 // The word as a person should see it in a message: invalid UTF-8 replaced by U+FFFD.
 std::string printable_word(std::string_view word);
 
-// Whether the help page and the usage line show the positional as optional.
-bool shown_as_optional(const Arg& arg);
-
 }  // namespace argparse

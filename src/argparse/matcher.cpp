@@ -214,7 +214,7 @@ private:
                 if (arg.short_name == letter) found = &arg;
             }
             if (found == nullptr) {
-                std::string shown = word.size() == 2 ? word : "-" + printable_word(std::string(1, letter));
+                const std::string shown = word.size() == 2 ? word : std::string{'-', letter};
                 return error(ErrorKind::unexpected_argument,
                              "unexpected argument '" + printable_word(shown) + "' found");
             }
@@ -231,8 +231,7 @@ private:
     }
 
     Error help_request(const Command& command) {
-        Error e = error(ErrorKind::help_request, help_page(command, path_));
-        return e;
+        return error(ErrorKind::help_request, help_page(command, path_));
     }
 
     Error version_request(const Command& command) {

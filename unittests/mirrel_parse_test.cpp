@@ -1,0 +1,48 @@
+// The explainer as a person uses it: what goes to which stream, and the exit status.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+
+namespace {
+
+struct Use {
+    std::vector<std::string> words;
+    int status;
+    std::string out;        // how standard output begins
+    std::string err_start;  // how standard error begins
+};
+
+class MirrelParse : public testing::TestWithParam<Use> {};
+
+TEST_P(MirrelParse, PrintsToTheRightStreamWithTheRightStatus) {
+    std::vector<std::string> args{MIRREL_PARSE_PATH};
+    args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
+    const child_process::Result result = child_process::run({.args = args, .env = {}, .stdout_path = {}});
+    EXPECT_EQ(result.exit_status, GetParam().status);
+    EXPECT_EQ(result.out.substr(0, GetParam().out.size()), GetParam().out);
+    if (GetParam().out.empty()) {
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(result.err.substr(0, GetParam().err_start.size()), GetParam().err_start);
+    if (GetParam().err_start.empty()) {
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, MirrelParse,
+    testing::Values(
+        Use{{"send", "t", "--deferred"}, 0, "Send { target: \"t\", from: None, reply_to: None, deferred: true }\n", ""},
+        Use{{"live", "list"}, 0, "Live { command: List }\n", ""},
+        Use{{"-V"}, 0, "mirrel 1.9.1\n", ""},
+        Use{{"help", "live"}, 0, "Live agent subcommands\n\nUsage: mirrel live <COMMAND>\n", ""},
+        // Nothing given: the help, but as an error.
+        Use{{}, 2, "", "Carrier mirrel messaging for Claude Code\n\nUsage: mirrel [COMMAND]\n"},
+        Use{{"stup"}, 2, "", "error: unrecognized subcommand 'stup'\n\n  tip: a similar subcommand exists: 'setup'\n"},
+        Use{{"setup"}, 2, "", "error: the following required arguments were not provided:\n  <ID>\n\nUsage: mirrel setup <ID> [MODE]\n"}));
+
+}  // namespace
