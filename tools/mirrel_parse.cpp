@@ -1,24 +1,60 @@
 // Tries the grammar by hand: `mirrel-parse WORD...` parses ["mirrel", WORD...] and shows what the
 // tool would receive.
+//
+// Exit status: 0 when the words give a command, help or the version and all of it was written;
+// 2 when the words are refused (the error on standard error); 1 when the output could not be
+// written, with one line saying why on standard error.
 
-#include <iostream>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mirrel/cli.hpp"
 
+namespace {
+
+constexpr int refused_status = 2;
+constexpr int write_failed_status = 1;
+
+// Writes all of `text` and flushes it; on failure, the reason.
+const char* write_all(std::FILE* stream, std::string_view text) {
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (written && std::fflush(stream) == 0) return nullptr;
+    return errno != 0 ? std::strerror(errno) : "unknown error";
+}
+
+int write_output(std::string_view text) {
+    if (const char* reason = write_all(stdout, text)) {
+        std::fprintf(stderr, "error: cannot write to standard output: %s\n", reason);
+        return write_failed_status;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A reader that goes away is a failed write like any other, reported and not fatal.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     std::vector<std::string> args{"mirrel"};
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
     const mirrel::ParseResult result = mirrel::parse_from_args(args);
     if (const auto* cli = std::get_if<mirrel::Cli>(&result)) {
-        std::cout << (cli->command ? mirrel::debug_repr(*cli->command) : "None") << '\n';
-        return std::cout.flush() ? 0 : 1;
+        return write_output((cli->command ? mirrel::debug_repr(*cli->command) : "None") + "\n");
     }
     const auto& error = std::get<mirrel::CommandParseError>(result);
     const bool request = error.kind == argparse::ErrorKind::help_request ||
                          error.kind == argparse::ErrorKind::version_request;
-    (request ? std::cout : std::cerr) << mirrel::render(error);
-    return request ? 0 : 2;
+    if (request) return write_output(mirrel::render(error));
+    // Nothing sensible is left to do when standard error itself cannot be written.
+    write_all(stderr, mirrel::render(error));
+    return refused_status;
 }

@@ -75,6 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"toy", "put", "k", "-na"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
         MatchCase{{"toy", "put", "k", "-vn", "a"}, " / put key=\"k\" value=\"none\"* count=1* verbose=true name=\"a\""},
         MatchCase{{"toy", "put", "--name=", "k"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\""},
+        // A short option's '=' attaches the value just as a long option's does, even an empty one.
+        MatchCase{{"toy", "put", "-n=", "k"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\""},
+        MatchCase{{"toy", "put", "k", "-n=a=b"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a=b\""},
+        MatchCase{{"toy", "put", "k", "-vn="}, " / put key=\"k\" value=\"none\"* count=1* verbose=true name=\"\""},
+        // An attached value is whole characters, whatever their size.
+        MatchCase{{"toy", "put", "k", "-n\xc3\xa9"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\xc3\xa9\""},
         // After "--" hyphen words are positional values.
         MatchCase{{"toy", "put", "--", "-k", "--v"}, " / put key=\"-k\" value=\"--v\" count=1* verbose=false*"},
         // A trailing list takes every later word once it has its first value.
@@ -194,7 +200,83 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"toy", "put"}, ErrorKind::missing_required_argument, "toy put", "\n  <KEY>"},
         ErrorCase{{"toy", "put", "--verbose"}, ErrorKind::missing_required_argument, "toy put", "<KEY>"},
         ErrorCase{{"toy", "group", "secret"}, ErrorKind::missing_required_argument, "toy group secret", "<LEVEL>"},
-        ErrorCase{{"toy", "--", "put"}, ErrorKind::unexpected_argument, "toy", "'put'"}));
+        ErrorCase{{"toy", "put", "k", "-v=yes"}, ErrorKind::unexpected_argument, "toy put", "'yes'"},
+        // After "--" a word where only subcommands are declared still names an unknown subcommand.
+        ErrorCase{{"toy", "--", "put"}, ErrorKind::invalid_subcommand, "toy", "unrecognized subcommand 'put'"},
+        ErrorCase{{"toy", "group", "--", "plain"}, ErrorKind::invalid_subcommand, "toy group", "'plain'"}));
+
+// Words a message quotes are shown whole and harmless: whole characters, ill-formed bytes as
+// U+FFFD, control and other unprintable characters escaped; the rest of the message as written.
+struct Quoting {
+    std::vector<std::string> words;
+    std::string message;
+};
+
+class QuotedWords : public testing::TestWithParam<Quoting> {};
+
+TEST_P(QuotedWords, AreWholeCharactersWithControlsEscaped) {
+    auto result = run(GetParam().words);
+    ASSERT_TRUE(std::holds_alternative<argparse::Error>(result));
+    EXPECT_EQ(std::get<argparse::Error>(result).message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, QuotedWords,
+    testing::Values(
+        Quoting{{"toy", "put", "k", "-\xc3\xa9"}, "unexpected argument '-\xc3\xa9' found"},
+        Quoting{{"toy", "put", "k", "-v\xe6\x97\xa5x"}, "unexpected argument '-\xe6\x97\xa5' found"},
+        Quoting{{"toy", "put", "k", "-v\xf0\x9f\x98\x80"}, "unexpected argument '-\xf0\x9f\x98\x80' found"},
+        Quoting{{"toy", "put", "k", "-\xff"}, "unexpected argument '-\xef\xbf\xbd' found"},
+        Quoting{{"toy", "put", "k", "-v\xc3"}, "unexpected argument '-\xef\xbf\xbd' found"},
+        Quoting{{"toy", "put", "k", "-\xe6\x97x"}, "unexpected argument '-\xef\xbf\xbd' found"},
+        Quoting{{"toy", "no\x1b[2Jpe"}, "unrecognized subcommand 'no\\u{1b}[2Jpe'"},
+        Quoting{{"toy", "line\nbreak"}, "unrecognized subcommand 'line\\nbreak'"},
+        Quoting{{"toy", "help", "a\tb\r"}, "unrecognized subcommand 'a\\tb\\r'"},
+        Quoting{{"toy", std::string("nul\0", 4)}, "unrecognized subcommand 'nul\\0'"},
+        Quoting{{"toy", "\xe2\x80\xae" "evil"}, "unrecognized subcommand '\\u{202e}evil'"},
+        Quoting{{"toy", "put", "k", "v", "C:\\dir \"x\""}, "unexpected argument 'C:\\dir \"x\"' found"},
+        Quoting{{"toy", "put", "k", "--\x07"}, "unexpected argument '--\\u{7}' found"},
+        Quoting{{"toy", "put", "k", "--count", "1\n2"},
+                "invalid value '1\\n2' for '--count <COUNT>': invalid digit found in string"},
+        Quoting{{"toy", "put", "k", "--verbose=\x1b]0;x\x07"},
+                "unexpected value '\\u{1b}]0;x\\u{7}' for '--verbose' found; no more were expected"}));
+
+// A tip offers a name the command at hand accepts where the word stood, never the word itself.
+struct TipCase {
+    std::vector<std::string> words;
+    std::vector<std::string> tips;
+};
+
+class Tips : public testing::TestWithParam<TipCase> {};
+
+TEST_P(Tips, OfferOnlyNamesThatWouldBeAccepted) {
+    auto result = run(GetParam().words);
+    ASSERT_TRUE(std::holds_alternative<argparse::Error>(result));
+    EXPECT_EQ(std::get<argparse::Error>(result).tips, GetParam().tips) << std::get<argparse::Error>(result).message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimilarNames, Tips,
+    testing::Values(
+        TipCase{{"toy", "ptu", "k"}, {"tip: a similar subcommand exists: 'put'"}},
+        TipCase{{"toy", "hlep"}, {"tip: a similar subcommand exists: 'help'"}},
+        TipCase{{"toy", "help", "hlep"}, {"tip: a similar subcommand exists: 'help'"}},
+        TipCase{{"toy", "group", "plian"}, {"tip: a similar subcommand exists: 'plain'"}},
+        TipCase{{"toy", "put", "k", "--cuont", "3"}, {"tip: a similar argument exists: '--count'"}},
+        TipCase{{"toy", "--versoin"}, {"tip: a similar argument exists: '--version'"}},
+        // No tip for the word typed, which the command refused where it stood.
+        TipCase{{"toy", "help", "help", "put"}, {}},
+        TipCase{{"toy", "put", "k", "--help=x"}, {}},
+        // After "--" no subcommand is accepted at all.
+        TipCase{{"toy", "--", "put"}, {}},
+        TipCase{{"toy", "--", "ptu"}, {}},
+        // `help` is accepted only as the last name, and only under a command with subcommands.
+        TipCase{{"toy", "help", "hlep", "put"}, {}},
+        TipCase{{"toy", "help", "put", "hel"}, {}},
+        TipCase{{"toy", "help", "group", "plian", "x"}, {"tip: a similar subcommand exists: 'plain'"}},
+        // Hidden names are never offered; a subcommand has no version flag to offer.
+        TipCase{{"toy", "group", "secre"}, {}},
+        TipCase{{"toy", "put", "k", "--versoin"}, {}}));
 
 TEST(Matching, PathsNeedNotBeText) {
     auto result = run({"toy", "put", "k", "--file", "\xff/x"});
@@ -226,9 +308,6 @@ TEST(ErrorLayout, QuotesTheWordGivesUsageHintAndNearMiss) {
     auto option = run({"toy", "put", "k", "--cuont", "3"});
     EXPECT_NE(argparse::render(std::get<argparse::Error>(option)).find("tip: a similar argument exists: '--count'"),
               std::string::npos);
-    // Hidden names are never offered.
-    auto hidden = run({"toy", "group", "secre"});
-    EXPECT_EQ(std::get<argparse::Error>(hidden).tips, std::vector<std::string>{});
 }
 
 TEST(HelpPage, IsRenderedFromTheDeclarations) {

@@ -127,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("done") } })"},
         Parsed{{"live", "signoff", "x", "-mdone"},
                R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("done") } })"},
+        // An attached '=' with nothing after it is the empty text, in both forms.
+        Parsed{{"live", "signoff", "x", "-m="},
+               R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("") } })"},
+        Parsed{{"live", "signoff", "x", "--message="},
+               R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("") } })"},
+        Parsed{{"live", "signoff", "x", "-m=a=b"},
+               R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("a=b") } })"},
         Parsed{{"live", "amend-signoff", "tarn"}, R"(Live { command: AmendSignoff { self_id: "tarn", message: [] } })"}));
 
 struct Refused {
@@ -163,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{""}, ErrorKind::invalid_subcommand, "mirrel"},
         Refused{{"Setup", "x"}, ErrorKind::invalid_subcommand, "mirrel"},
         Refused{{"live", "nope"}, ErrorKind::invalid_subcommand, "mirrel live"},
+        // After "--", a word where only subcommands are declared is an unknown subcommand.
+        Refused{{"--", "setup", "x"}, ErrorKind::invalid_subcommand, "mirrel"},
+        Refused{{"live", "--", "list"}, ErrorKind::invalid_subcommand, "mirrel live"},
         Refused{{"-x"}, ErrorKind::unexpected_argument, "mirrel"},
         Refused{{"setup"}, ErrorKind::missing_required_argument, "mirrel setup"},
         Refused{{"poll"}, ErrorKind::missing_required_argument, "mirrel poll"},
@@ -430,6 +440,33 @@ TEST(ParseEntry, IsDeterministicAndSafeOnManyThreads) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
+
+// The messages a person reads for the mirrel words: the word quoted as typed, no tip that points
+// nowhere.
+struct Shown {
+    std::vector<std::string> words;
+    std::string rendering;
+};
+
+class ErrorMessages : public testing::TestWithParam<Shown> {};
+
+TEST_P(ErrorMessages, QuoteTheWordAndOfferOnlyAcceptedNames) {
+    EXPECT_EQ(outcome(GetParam().words), GetParam().rendering);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mirrel, ErrorMessages,
+    testing::Values(
+        Shown{{"--", "setup", "x"},
+              "error: error: unrecognized subcommand 'setup'\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n"},
+        Shown{{"help", "help", "setup"},
+              "error: error: unrecognized subcommand 'help'\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n"},
+        Shown{{"help", "setup", "hel"},
+              "error: error: unrecognized subcommand 'hel'\n\nUsage: mirrel setup <ID> [MODE]\n\nFor more information, try '--help'.\n"},
+        Shown{{"setup", "-\xc3\xa9"},
+              "error: error: unexpected argument '-\xc3\xa9' found\n\nUsage: mirrel setup <ID> [MODE]\n\nFor more information, try '--help'.\n"},
+        Shown{{"stup\n\x1b[31m"},
+              "error: error: unrecognized subcommand 'stup\\n\\u{1b}[31m'\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n"}));
 
 TEST(Rendering, ErrorsRenderOnOneLineWithTheirKindFirst) {
     const std::vector<std::string> args{"mirrel"};

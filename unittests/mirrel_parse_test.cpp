@@ -43,6 +43,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing given: the help, but as an error.
         Use{{}, 2, "", "Carrier mirrel messaging for Claude Code\n\nUsage: mirrel [COMMAND]\n"},
         Use{{"stup"}, 2, "", "error: unrecognized subcommand 'stup'\n\n  tip: a similar subcommand exists: 'setup'\n"},
-        Use{{"setup"}, 2, "", "error: the following required arguments were not provided:\n  <ID>\n\nUsage: mirrel setup <ID> [MODE]\n"}));
+        Use{{"setup"}, 2, "", "error: the following required arguments were not provided:\n  <ID>\n\nUsage: mirrel setup <ID> [MODE]\n"},
+        Use{{"setup", "-\xc3\xa9"}, 2, "", "error: unexpected argument '-\xc3\xa9' found\n"}));
+
+// Output that cannot be written is a failure the explainer reports, never a success and never a
+// death by signal: one line on standard error, exit status 1.
+struct Unwritable {
+    std::vector<std::string> words;
+    bool closed_pipe;  // else standard output is a full device
+    std::string err;
+};
+
+class FailedWrites : public testing::TestWithParam<Unwritable> {};
+
+TEST_P(FailedWrites, ExitNonZeroWithOneLineOnStandardError) {
+    std::vector<std::string> args{MIRREL_PARSE_PATH};
+    args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
+    child_process::Spawn spawn{.args = args, .env = {}, .stdout_path = "/dev/full"};
+    int pipe_ends[2] = {-1, -1};
+    if (GetParam().closed_pipe) {
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        close(pipe_ends[0]);  // the reader is gone before anything is written
+        spawn.stdout_fd = pipe_ends[1];
+    }
+    const child_process::Result result = child_process::run(spawn);
+    if (GetParam().closed_pipe) close(pipe_ends[1]);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, FailedWrites,
+    testing::Values(
+        Unwritable{{"--help"}, false, "error: cannot write to standard output: No space left on device\n"},
+        Unwritable{{"-V"}, false, "error: cannot write to standard output: No space left on device\n"},
+        Unwritable{{"send", "t"}, false, "error: cannot write to standard output: No space left on device\n"},
+        Unwritable{{"--help"}, true, "error: cannot write to standard output: Broken pipe\n"},
+        Unwritable{{"live", "list"}, true, "error: cannot write to standard output: Broken pipe\n"}));
 
 }  // namespace

@@ -17,6 +17,6 @@ std::string arg_display(const Arg& arg) {
     return out;
 }
 
-std::string printable_word(std::string_view word) { return debugrepr::lossy_utf8(word); }
+std::string printable_word(std::string_view word) { return debugrepr::escape_for_message(word); }
 
 }  // namespace argparse

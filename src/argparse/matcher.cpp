@@ -7,6 +7,7 @@
 
 #include "argparse/format.hpp"
 #include "argparse/parse.hpp"
+#include "debugrepr/utf8.hpp"
 #include "display.hpp"
 #include "suggest.hpp"
 #include "value_parsers.hpp"
@@ -81,12 +82,12 @@ private:
         if (const Arg* arg = nth_positional(*level.command, level.next_positional)) {
             return add_positional_value(*arg, word);
         }
-        if (level.command->has_subcommands() && !options_ended_) {
+        // The root and `live` declare no positionals: a word there, even after "--", can only
+        // have been meant as a subcommand. After "--" no subcommand is accepted, so none is offered.
+        if (level.command->has_subcommands()) {
             Error e = error(ErrorKind::invalid_subcommand,
                             "unrecognized subcommand '" + printable_word(word) + "'");
-            if (auto near = closest_name(word, shown_subcommand_names(*level.command))) {
-                e.tips.push_back("tip: a similar subcommand exists: '" + std::string(*near) + "'");
-            }
+            if (!options_ended_) add_tip(e, "subcommand", "", word, accepted_subcommand_names(*level.command, true));
             return e;
         }
         return error(ErrorKind::unexpected_argument,
@@ -102,13 +103,20 @@ private:
         return nullptr;
     }
 
-    static std::vector<std::string_view> shown_subcommand_names(const Command& command) {
+    // The subcommand names a person may be offered where `command` expects one: the shown
+    // subcommands and, where it is accepted, the automatic `help`.
+    static std::vector<std::string_view> accepted_subcommand_names(const Command& command, bool help_accepted) {
         std::vector<std::string_view> names;
         for (const Command& sub : command.subcommands) {
             if (!sub.hidden) names.push_back(sub.name);
         }
-        names.push_back(help_subcommand_name);
+        if (help_accepted && command.has_subcommands()) names.push_back(help_subcommand_name);
         return names;
+    }
+
+    static void add_tip(Error& e, std::string_view noun, std::string_view prefix, std::string_view word,
+                        const std::vector<std::string_view>& candidates) {
+        if (auto tip = similar_name_tip(noun, prefix, word, candidates)) e.tips.push_back(std::move(*tip));
     }
 
     Outcome add_positional_value(const Arg& arg, const std::string& word) {
@@ -197,35 +205,39 @@ private:
         }
         names.push_back("help");
         if (!command.version.empty()) names.push_back("version");
-        if (auto near = closest_name(name, names)) {
-            e.tips.push_back("tip: a similar argument exists: '--" + std::string(*near) + "'");
-        }
+        add_tip(e, "argument", "--", name, names);
         return e;
     }
 
-    Outcome short_options(const std::string& word) {
+    // A cluster of short options ("-vn", "-mtext", "-m=text"), read a whole character at a time.
+    Outcome short_options(std::string_view word) {
         const Command& command = *current().command;
-        for (std::size_t i = 1; i < word.size(); ++i) {
-            const char letter = word[i];
-            if (letter == 'h') return help_request(command);
-            if (letter == 'V' && !command.version.empty()) return version_request(command);
+        std::string_view rest = word.substr(1);
+        while (!rest.empty()) {
+            const std::string_view letter = rest.substr(0, debugrepr::first_utf8_char(rest).size);
+            rest.remove_prefix(letter.size());
+            if (letter == "h") return help_request(command);
+            if (letter == "V" && !command.version.empty()) return version_request(command);
             const Arg* found = nullptr;
             for (const Arg& arg : command.args) {
-                if (arg.short_name == letter) found = &arg;
+                if (letter.size() == 1 && arg.short_name == letter.front()) found = &arg;
             }
             if (found == nullptr) {
-                const std::string shown = word.size() == 2 ? word : std::string{'-', letter};
+                const std::string shown = rest.empty() && letter.size() + 1 == word.size()
+                                              ? std::string(word)
+                                              : "-" + std::string(letter);
                 return error(ErrorKind::unexpected_argument,
                              "unexpected argument '" + printable_word(shown) + "' found");
             }
-            if (!found->takes_value()) {
-                if (auto e = option(*found, std::nullopt)) return e;
-                continue;
+            // A value is attached after '=' (which may leave it empty) or directly.
+            std::optional<std::string_view> attached;
+            if (rest.starts_with('=')) {
+                attached = rest.substr(1);
+            } else if (found->takes_value() && !rest.empty()) {
+                attached = rest;
             }
-            std::string_view rest = std::string_view(word).substr(i + 1);
-            if (rest.starts_with('=')) rest.remove_prefix(1);
-            if (rest.empty()) return option(*found, std::nullopt);
-            return option(*found, rest);
+            if (attached || found->takes_value()) return option(*found, attached);
+            if (auto e = option(*found, std::nullopt)) return e;
         }
         return std::nullopt;
     }
@@ -251,9 +263,8 @@ private:
             if (sub == nullptr) {
                 Error e = error_for(*target, target_path, ErrorKind::invalid_subcommand,
                                     "unrecognized subcommand '" + printable_word(name) + "'");
-                if (auto near = closest_name(name, shown_subcommand_names(*target))) {
-                    e.tips.push_back("tip: a similar subcommand exists: '" + std::string(*near) + "'");
-                }
+                // `help` is accepted here only as the last word, and only for a command with subcommands.
+                add_tip(e, "subcommand", "", name, accepted_subcommand_names(*target, i + 1 == args_.size()));
                 return e;
             }
             target = sub;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <string>
 
 namespace argparse {
 namespace {
@@ -39,13 +40,14 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<std::string_view> closest_name(std::string_view word,
-                                             const std::vector<std::string_view>& candidates) {
+                                             std::span<const std::string_view> candidates) {
     // Words this long are matched by hand-typed names only; anything longer is no typo.
     if (word.empty() || word.size() > longest_typo) return std::nullopt;
     const std::size_t allowed = std::max<std::size_t>(1, std::min<std::size_t>(3, word.size() / 3));
     std::optional<std::string_view> best;
     std::size_t best_distance = allowed + 1;
     for (std::string_view candidate : candidates) {
+        if (candidate == word) continue;
         // The distance is at least the difference in length: skip candidates that cannot win
         // before paying for the full table.
         const std::size_t length_gap = word.size() > candidate.size()
@@ -60,6 +62,15 @@ std::optional<std::string_view> closest_name(std::string_view word,
         }
     }
     return best;
+}
+
+std::optional<std::string> similar_name_tip(std::string_view noun, std::string_view prefix,
+                                            std::string_view word,
+                                            std::span<const std::string_view> candidates) {
+    const auto near = closest_name(word, candidates);
+    if (!near) return std::nullopt;
+    return "tip: a similar " + std::string(noun) + " exists: '" + std::string(prefix) +
+           std::string(*near) + "'";
 }
 
 }  // namespace argparse

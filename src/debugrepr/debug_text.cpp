@@ -38,14 +38,34 @@ void append_code_point_escape(std::string& out, char32_t c) {
     out += '}';
 }
 
+// The escape of a character that quote() and escape_for_message() both write in escaped form,
+// or false when the character is printable and stands as it is.
+bool append_control_escape(std::string& out, char32_t c) {
+    switch (c) {
+        case U'\n': out += "\\n"; return true;
+        case U'\r': out += "\\r"; return true;
+        case U'\t': out += "\\t"; return true;
+        case 0: out += "\\0"; return true;
+        default: break;
+    }
+    if (is_printable(c)) return false;
+    append_code_point_escape(out, c);
+    return true;
+}
+
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
 }  // namespace
 
-std::string lossy_utf8(std::string_view text) {
+std::string escape_for_message(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     walk_utf8(
-        text, [&](char32_t, std::string_view piece) { out += piece; },
-        [&](std::string_view) { out += "\xEF\xBF\xBD"; });
+        text,
+        [&](char32_t c, std::string_view piece) {
+            if (!append_control_escape(out, c)) out += piece;
+        },
+        [&](std::string_view) { out += replacement_character; });
     return out;
 }
 
@@ -62,19 +82,15 @@ std::string quote(std::string_view text) {
     walk_utf8(
         text,
         [&](char32_t c, std::string_view piece) {
-            switch (c) {
-                case U'"': out += "\\\""; return;
-                case U'\\': out += "\\\\"; return;
-                case U'\n': out += "\\n"; return;
-                case U'\r': out += "\\r"; return;
-                case U'\t': out += "\\t"; return;
-                case 0: out += "\\0"; return;
-                default: break;
-            }
-            if (!is_printable(c) || extends_previous(c)) {
-                append_code_point_escape(out, c);
-            } else {
-                out += piece;
+            if (c == U'"' || c == U'\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (!append_control_escape(out, c)) {
+                if (extends_previous(c)) {
+                    append_code_point_escape(out, c);
+                } else {
+                    out += piece;
+                }
             }
         },
         [&](std::string_view piece) {

@@ -13,8 +13,11 @@ namespace debugrepr {
 // valid UTF-8 becomes \xHH, so a path that is not text still renders on one line.
 std::string quote(std::string_view text);
 
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD, for showing a word in a message.
-std::string lossy_utf8(std::string_view text);
+// A word from the command line as a message quotes it: whole characters only, each ill-formed
+// UTF-8 stretch replaced by U+FFFD, and every character that is not printable escaped as quote()
+// escapes it (\n, \u{1b}, ...), so a quoted word can neither break the message's lines nor send
+// the terminal a control sequence. Quotes and backslashes stay as typed.
+std::string escape_for_message(std::string_view text);
 
 // Whether `text` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);

@@ -10,46 +10,70 @@
 
 namespace debugrepr {
 
+// The first character of `text`: its code point and its length in bytes, or, when `text` begins
+// with an ill-formed stretch, that stretch's length and `valid` false. Never longer than `text`;
+// the length is at least 1 unless `text` is empty.
+struct Utf8Char {
+    char32_t value = 0;
+    std::size_t size = 0;
+    bool valid = false;
+};
+
+constexpr Utf8Char first_utf8_char(std::string_view text) {
+    if (text.empty()) return {};
+    const auto lead = static_cast<std::uint8_t>(text[0]);
+    if (lead < 0x80) return {static_cast<char32_t>(lead), 1, true};
+    std::size_t length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, value = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, value = lead & 0x0Fu;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, value = lead & 0x07u;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t taken = 1;
+    while (length != 0 && taken < length && taken < text.size()) {
+        const auto next = static_cast<std::uint8_t>(text[taken]);
+        const bool fits = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+        if (!fits) break;
+        value = (value << 6) | (next & 0x3Fu);
+        ++taken;
+    }
+    if (length != 0 && taken == length) return {value, taken, true};
+    return {0, taken, false};
+}
+
+// Where the character (or ill-formed stretch) that holds byte `position` of `text` begins, so a
+// cut at the result never splits a character. Positions at or past the end give the size.
+constexpr std::size_t char_boundary_at_or_before(std::string_view text, std::size_t position) {
+    if (position >= text.size()) return text.size();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t next = start + first_utf8_char(text.substr(start)).size;
+        if (next > position) return start;
+        start = next;
+    }
+    return text.size();
+}
+
 // Calls on_char(code point, its bytes) for each well-formed character and on_invalid(bytes) for
 // each ill-formed stretch, in order.
 template <class OnChar, class OnInvalid>
 void walk_utf8(std::string_view text, OnChar&& on_char, OnInvalid&& on_invalid) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        if (lead < 0x80) {
-            on_char(static_cast<char32_t>(lead), text.substr(i, 1));
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint8_t low = 0x80, high = 0xBF;  // the range of the second byte
-        char32_t value = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, value = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, value = lead & 0x0Fu;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, value = lead & 0x07u;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
-        std::size_t taken = 1;
-        while (length != 0 && taken < length && i + taken < text.size()) {
-            const auto next = static_cast<std::uint8_t>(text[i + taken]);
-            const bool fits = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
-            if (!fits) break;
-            value = (value << 6) | (next & 0x3Fu);
-            ++taken;
-        }
-        if (length != 0 && taken == length) {
-            on_char(value, text.substr(i, taken));
+    while (!text.empty()) {
+        const Utf8Char c = first_utf8_char(text);
+        if (c.valid) {
+            on_char(c.value, text.substr(0, c.size));
         } else {
-            on_invalid(text.substr(i, taken));
+            on_invalid(text.substr(0, c.size));
         }
-        i += taken;
+        text.remove_prefix(c.size);
     }
 }
 
