@@ -1,16 +1,16 @@
 # mirrel_discover_tests(TARGET [LABELS label...] [EXTRA_ARGS arg...] [DISCOVERY_TIMEOUT seconds])
 #
-# Registers a test program built with our runner with CTest: the whole program as one test named
-# TARGET, and each of its cases as a test of its own named TARGET.NAME that runs
-# `TARGET --exact NAME`. Every test is labelled TARGET plus LABELS; EXTRA_ARGS are appended to
-# every test's command line (not to the listing).
+# Registers each case of a test program built with our runner as a CTest test of its own, named
+# TARGET.NAME, that runs `TARGET --exact NAME`. Every test is labelled TARGET plus LABELS;
+# EXTRA_ARGS are appended to every test's command line (not to the listing). A case marked as
+# ignored shows as skipped, not as passed.
 #
 # The cases are discovered when CTest runs, not when CMake configures: a file that CTest includes
 # asks the built program for `--list --format terse` ("NAME: test" per line) and caches the
 # result next to it until the program is rebuilt. Configuring therefore needs no built program,
 # and a case added to the source shows up at the next `ctest` after the build.
-
-set(_mirrel_discovery_script ${CMAKE_CURRENT_LIST_DIR}/MirrelTestDiscoveryAddTests.cmake)
+#
+# Available after add_subdirectory, FetchContent or find_package(mirrel) alike.
 
 function(mirrel_discover_tests TARGET)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "LABELS;EXTRA_ARGS")
@@ -25,9 +25,6 @@ function(mirrel_discover_tests TARGET)
   endif()
   set(labels ${TARGET} ${arg_LABELS})
 
-  add_test(NAME ${TARGET} COMMAND ${TARGET} ${arg_EXTRA_ARGS})
-  set_tests_properties(${TARGET} PROPERTIES LABELS "${labels}")
-
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${TARGET}")
   # Everything the generated file needs is spelled out in it: CTest runs it in script mode,
   # where none of this directory's variables exist. Lists travel as bracket arguments, so their
@@ -41,7 +38,8 @@ function(mirrel_discover_tests TARGET)
     "endif()\n"
     "if(NOT EXISTS \"\${tests_file}\"\n"
     "   OR NOT \"\${tests_file}\" IS_NEWER_THAN \"\${test_executable}\"\n"
-    "   OR NOT \"\${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "   OR NOT \"\${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"\n"
+    "   OR NOT \"\${tests_file}\" IS_NEWER_THAN [==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MirrelTestDiscoveryAddTests.cmake]==])\n"
     "  execute_process(\n"
     "    COMMAND [==[${CMAKE_COMMAND}]==]\n"
     "      [==[-DTEST_TARGET=${TARGET}]==]\n"
@@ -51,7 +49,7 @@ function(mirrel_discover_tests TARGET)
     "      [==[-DTEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}]==]\n"
     "      [==[-DDISCOVERY_TIMEOUT=${arg_DISCOVERY_TIMEOUT}]==]\n"
     "      \"-DCTEST_FILE=\${tests_file}\"\n"
-    "      -P [==[${_mirrel_discovery_script}]==]\n"
+    "      -P [==[${CMAKE_CURRENT_FUNCTION_LIST_DIR}/MirrelTestDiscoveryAddTests.cmake]==]\n"
     "    RESULT_VARIABLE discovery_result)\n"
     "  if(NOT discovery_result EQUAL 0)\n"
     "    file(REMOVE \"\${tests_file}\")\n"

@@ -69,7 +69,9 @@ while(remaining GREATER 0)
   string(APPEND content
     "add_test(${test_name} ${executable} --exact ${case_name}${extra_args})\n"
     "set_tests_properties(${test_name} PROPERTIES LABELS ${labels}"
-    " WORKING_DIRECTORY ${working_dir})\n")
+    " WORKING_DIRECTORY ${working_dir}"
+    # An ignored case reports itself so and exits 0. (No semicolons: a property value is a list.)
+    " SKIP_REGULAR_EXPRESSION [==[test result: ok\\. 0 passed. 0 failed. 1 ignored]==])\n")
   math(EXPR count "${count} + 1")
 endwhile()
 

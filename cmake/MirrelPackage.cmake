@@ -1,0 +1,58 @@
+# Installing the libraries as a package: headers, static libraries, a CMake package configuration
+# (find_package(mirrel CONFIG) gives mirrel::debugrepr, mirrel::argparse, mirrel::cli and
+# mirrel::runner, and mirrel_discover_tests) and one pkg-config file per library.
+
+include(CMakePackageConfigHelpers)
+
+set(MIRREL_CMAKE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/mirrel)
+
+get_property(_mirrel_libraries GLOBAL PROPERTY MIRREL_EXPORTED_LIBRARIES)
+get_property(_mirrel_header_dirs GLOBAL PROPERTY MIRREL_PUBLIC_HEADER_DIRS)
+install(TARGETS ${_mirrel_libraries} EXPORT mirrelTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(_mirrel_dir IN LISTS _mirrel_header_dirs)
+  install(DIRECTORY ${_mirrel_dir}/ DESTINATION ${MIRREL_INSTALL_INCLUDEDIR})
+endforeach()
+
+install(EXPORT mirrelTargets NAMESPACE mirrel:: DESTINATION ${MIRREL_CMAKE_INSTALL_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/mirrelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/mirrelConfig.cmake
+  INSTALL_DESTINATION ${MIRREL_CMAKE_INSTALL_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/mirrelConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/package/mirrelConfig.cmake
+  ${PROJECT_BINARY_DIR}/package/mirrelConfigVersion.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/MirrelTestDiscovery.cmake
+  ${PROJECT_SOURCE_DIR}/cmake/MirrelTestDiscoveryAddTests.cmake
+  DESTINATION ${MIRREL_CMAKE_INSTALL_DIR})
+
+# pkg-config: paths relative to the .pc file, so `cmake --install --prefix` anywhere works. The
+# libraries are static, so what they link stands in Libs rather than Libs.private.
+file(RELATIVE_PATH _mirrel_pc_to_prefix
+  /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" _mirrel_pc_to_prefix ${_mirrel_pc_to_prefix})
+function(_mirrel_pkg_config name description requires libs)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/package/mirrel-${name}.pc CONTENT
+"prefix=\${pcfiledir}/${_mirrel_pc_to_prefix}
+includedir=\${prefix}/${MIRREL_INSTALL_INCLUDEDIR}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+
+Name: mirrel-${name}
+Description: ${description} (C++20)
+Version: ${PROJECT_VERSION}
+Requires: ${requires}
+Cflags: -I\${includedir}
+Libs: -L\${libdir} -lmirrel_${name}${libs}
+" @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/package/mirrel-${name}.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endfunction()
+_mirrel_pkg_config(debugrepr "Single-line diagnostic rendering of values" "" "")
+_mirrel_pkg_config(argparse "Generic declarative command-line parser" "mirrel-debugrepr" "")
+_mirrel_pkg_config(cli "The mirrel command-line grammar" "mirrel-argparse" "")
+get_filename_component(_mirrel_tinfo_name ${MIRREL_TINFO_LIBRARY} NAME_WE)
+string(REGEX REPLACE "^lib" "" _mirrel_tinfo_name ${_mirrel_tinfo_name})
+_mirrel_pkg_config(runner "Unit-test runner" "mirrel-debugrepr" " -l${_mirrel_tinfo_name} -pthread")
