@@ -20,6 +20,8 @@
 
 namespace mirrel::engine {
 
+using namespace ::mirrel::detail;
+
 CommandParseError extraction_error(argparse::ErrorKind kind, std::string message);
 
 template <class Variant>

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include <execinfo.h>
-
 namespace runner {
 
 // The return addresses of the calling stack, taken where a check fails so that a failure report
@@ -13,11 +11,8 @@ struct StackTrace {
     std::array<void*, max_frames> frames{};
     int size = 0;
 
-    static StackTrace capture() noexcept {
-        StackTrace trace;
-        trace.size = ::backtrace(trace.frames.data(), max_frames);
-        return trace;
-    }
+    // Empty where the platform cannot walk the stack.
+    static StackTrace capture() noexcept;
 };
 
 }  // namespace runner

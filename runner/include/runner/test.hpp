@@ -3,6 +3,7 @@
 // What a test program needs from the runner: the descriptor of a registered test, the contract
 // of a test function, and the standard checks that stop a test body with a message.
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -85,12 +86,49 @@ TestOutcome run_test_case(Body&& body) {
         std::to_string(status) + ") which indicates a failure");
 }
 
-// assertion `left == right` failed, with both sides rendered by their Repr.
+namespace detail {
+
 template <class Left, class Right>
+concept comparable = requires(const Left& left, const Right& right) {
+    { left == right } -> std::convertible_to<bool>;
+};
+
+// The integers std::cmp_equal takes: no flags, no character types.
+template <class T>
+concept plain_integer =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+    !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
+    !std::same_as<T, char32_t>;
+
+// Integers of different signedness compare by value (-1 is not equal to 4294967295u).
+template <class Left, class Right>
+bool values_equal(const Left& left, const Right& right) {
+    if constexpr (plain_integer<Left> && plain_integer<Right>) {
+        return std::cmp_equal(left, right);
+    } else {
+        return left == right;
+    }
+}
+
+}  // namespace detail
+
+// assertion `left == right` failed, with both sides rendered by repr.
+template <class Left, class Right>
+requires detail::comparable<Left, Right>
 void check_eq(const Left& left, const Right& right,
               SourceLocation location = SourceLocation::current()) {
-    if (left == right) return;
+    if (detail::values_equal(left, right)) return;
     fail("assertion `left == right` failed\n  left: " + repr(left) + "\n right: " + repr(right),
+         location);
+}
+
+// assertion `left != right` failed, with both sides rendered by repr.
+template <class Left, class Right>
+requires detail::comparable<Left, Right>
+void check_ne(const Left& left, const Right& right,
+              SourceLocation location = SourceLocation::current()) {
+    if (!detail::values_equal(left, right)) return;
+    fail("assertion `left != right` failed\n  left: " + repr(left) + "\n right: " + repr(right),
          location);
 }
 

@@ -42,6 +42,9 @@ struct SubcommandInfo {
     std::span<const std::string_view> aliases{};  // hidden aliases
 };
 
+// The machinery behind field() and the generic routines; records never name it.
+namespace detail {
+
 // The record types a field may have, with the parser settings each one implies.
 template <class T>
 struct FieldType;
@@ -102,9 +105,11 @@ struct ArgField {
     argparse::Arg arg;
 };
 
+}  // namespace detail
+
 template <class Record, class T>
-constexpr ArgField<Record, T> field(T Record::*member, ArgForm form) {
-    using Type = FieldType<T>;
+constexpr detail::ArgField<Record, T> field(T Record::*member, ArgForm form) {
+    using Type = detail::FieldType<T>;
     constexpr bool is_list = Type::action == argparse::Action::append;
     argparse::Arg arg{
         .id = form.id,
@@ -125,6 +130,8 @@ constexpr ArgField<Record, T> field(T Record::*member, ArgForm form) {
     return {member, arg};
 }
 
+namespace detail {
+
 // A field filled by a subcommand group instead of an argument (the `command` of `live`).
 template <class Record, class Group>
 struct SubcommandField {
@@ -132,10 +139,15 @@ struct SubcommandField {
     std::string_view id;
 };
 
+}  // namespace detail
+
 template <class Record, class Group>
-constexpr SubcommandField<Record, Group> subcommand_field(Group Record::*member, std::string_view id) {
+constexpr detail::SubcommandField<Record, Group> subcommand_field(Group Record::*member,
+                                                                  std::string_view id) {
     return {member, id};
 }
+
+namespace detail {
 
 template <class F>
 struct is_arg_field : std::false_type {};
@@ -158,7 +170,8 @@ constexpr auto make_arg_table() {
     constexpr auto fields = Record::fields();
     return std::apply(
         [](auto... f) {
-            std::array<argparse::Arg, (0 + ... + (is_arg_field<decltype(f)>::value ? 1 : 0))> table{};
+            std::array<argparse::Arg, (0 + ... + (is_arg_field<decltype(f)>::value ? 1 : 0))>
+                table{};
             std::size_t i = 0;
             ((is_arg_field<decltype(f)>::value ? void(table[i++] = arg_of(f)) : void()), ...);
             return table;
@@ -188,4 +201,5 @@ constexpr bool has_fields() {
     return std::tuple_size_v<decltype(Record::fields())> > 0;
 }
 
+}  // namespace detail
 }  // namespace mirrel

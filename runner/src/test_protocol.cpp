@@ -1,0 +1,74 @@
+#include "test_protocol.hpp"
+
+#include <cstdio>
+#include <system_error>
+#include <utility>
+
+#include "decimal_number.hpp"
+
+namespace runner {
+namespace {
+
+std::variant<std::size_t, std::string> shard_number(const Environment& env, std::string_view name) {
+    const std::optional<std::string> value = env(name);
+    if (!value) return std::string(name) + " is not set";
+    const auto number = parse_decimal_u64(*value);
+    if (const auto* reason = std::get_if<std::string_view>(&number)) {
+        return std::string(name) + "=`" + *value + "` is not a number (" + std::string(*reason) +
+               ")";
+    }
+    return static_cast<std::size_t>(std::get<std::uint64_t>(number));
+}
+
+// Opens and closes the file, creating it when needed; its content is never read.
+void touch(const std::filesystem::path& path) {
+    if (std::FILE* file = std::fopen(path.c_str(), "a")) std::fclose(file);
+}
+
+}  // namespace
+
+std::variant<std::optional<Shard>, std::string> shard_from_env(const Environment& env) {
+    if (!env(protocol_env::total_shards)) return std::optional<Shard>();
+    const auto total = shard_number(env, protocol_env::total_shards);
+    if (const auto* message = std::get_if<std::string>(&total))
+        return "invalid sharding: " + *message;
+    const auto index = shard_number(env, protocol_env::shard_index);
+    if (const auto* message = std::get_if<std::string>(&index))
+        return "invalid sharding: " + *message;
+    const Shard shard{std::get<std::size_t>(index), std::get<std::size_t>(total)};
+    if (shard.total == 0) return std::string("invalid sharding: TEST_TOTAL_SHARDS is 0");
+    if (shard.index >= shard.total) {
+        return "invalid sharding: TEST_SHARD_INDEX " + std::to_string(shard.index) +
+               " is not below TEST_TOTAL_SHARDS " + std::to_string(shard.total);
+    }
+    return std::optional<Shard>(shard);
+}
+
+void keep_shard(Selection& selection, const Shard& shard) {
+    std::vector<SelectedTest> kept;
+    for (std::size_t i = shard.index; i < selection.tests.size(); i += shard.total) {
+        kept.push_back(selection.tests[i]);
+    }
+    selection.filtered_out += selection.tests.size() - kept.size();
+    selection.tests = std::move(kept);
+}
+
+void acknowledge_sharding(const Environment& env) {
+    if (const auto path = env(protocol_env::shard_status_file); path && !path->empty())
+        touch(*path);
+}
+
+PrematureExitMarker::PrematureExitMarker(const Environment& env) {
+    const auto path = env(protocol_env::premature_exit_file);
+    if (!path || path->empty()) return;
+    path_ = *path;
+    touch(*path_);
+}
+
+PrematureExitMarker::~PrematureExitMarker() {
+    if (!path_) return;
+    std::error_code ignored;
+    std::filesystem::remove(*path_, ignored);
+}
+
+}  // namespace runner

@@ -1,0 +1,131 @@
+// The checks a test body uses: which values they compare and how a failure shows both sides.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runner/register.hpp"
+#include "runner/test.hpp"
+
+namespace {
+
+enum class Colour : std::uint8_t { red = 1, blue = 7 };
+
+struct Named {
+    int id;
+    bool operator==(const Named&) const = default;
+};
+std::string debug_repr(const Named& named) {
+    return "Named#" + std::to_string(named.id);
+}
+
+struct Streamed {
+    int id;
+    bool operator==(const Streamed&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Streamed& s) {
+        return out << "Streamed(" << s.id << ")";
+    }
+};
+
+struct Opaque {
+    std::uint16_t bits;
+    bool operator==(const Opaque&) const = default;
+};
+
+// The message of the failed check, or nothing when it passed.
+template <class Check>
+std::optional<std::string> failure_of(Check check) {
+    try {
+        check();
+    } catch (const runner::CheckFailure& failure) {
+        return failure.message;
+    }
+    return std::nullopt;
+}
+
+template <class L, class R>
+std::string eq_failure(const L& left, const R& right) {
+    return failure_of([&] { runner::check_eq(left, right); }).value_or("(passed)");
+}
+
+std::string message(std::string_view left, std::string_view right) {
+    return "assertion `left == right` failed\n  left: " + std::string(left) +
+           "\n right: " + std::string(right);
+}
+
+TEST(RunnerChecks, RenderEveryKindOfValueInTheFailureMessage) {
+    int value = 0;
+    const std::map<std::string, int> map{{"a", 1}, {"b", 2}};
+    EXPECT_EQ(eq_failure(0.1 + 0.2, 0.3), message("0.30000000000000004", "0.3"));
+    EXPECT_EQ(eq_failure(1.0, 2.5f), message("1.0", "2.5"));
+    EXPECT_EQ(eq_failure(Colour::red, Colour::blue), message("1", "7"));
+    EXPECT_EQ(eq_failure(std::pair{1, std::string("x")}, std::pair{2, std::string("y")}),
+              message("(1, \"x\")", "(2, \"y\")"));
+    EXPECT_EQ(eq_failure(std::tuple{true, 'q'}, std::tuple{false, '\n'}),
+              message("(true, 'q')", "(false, '\\n')"));
+    EXPECT_EQ(eq_failure(std::array{1, 2}, std::array{1, 3}), message("[1, 2]", "[1, 3]"));
+    EXPECT_EQ(eq_failure(map, std::map<std::string, int>{}), message("{\"a\": 1, \"b\": 2}", "{}"));
+    EXPECT_EQ(eq_failure(std::set{3, 4}, std::set{4}), message("{3, 4}", "{4}"));
+    EXPECT_EQ(eq_failure(std::vector<std::optional<int>>{1, std::nullopt},
+                         std::vector<std::optional<int>>{}),
+              message("[Some(1), None]", "[]"));
+    EXPECT_EQ(eq_failure(Named{1}, Named{2}), message("Named#1", "Named#2"));
+    EXPECT_EQ(eq_failure(std::vector{Named{1}}, std::vector{Named{2}}),
+              message("[Named#1]", "[Named#2]"));
+    EXPECT_EQ(eq_failure(Streamed{4}, Streamed{5}), message("Streamed(4)", "Streamed(5)"));
+    EXPECT_EQ(eq_failure(Opaque{0x0102}, Opaque{0}),
+              message("<2-byte object 02 01>", "<2-byte object 00 00>"));
+    EXPECT_EQ(eq_failure(std::string("a\"b"), "c"), message("\"a\\\"b\"", "\"c\""));
+
+    const std::string pointer = eq_failure(&value, static_cast<int*>(nullptr));
+    EXPECT_TRUE(pointer.starts_with("assertion `left == right` failed\n  left: 0x")) << pointer;
+    EXPECT_TRUE(pointer.ends_with("\n right: null")) << pointer;
+}
+
+TEST(RunnerChecks, IntegersCompareByValueAcrossSignedness) {
+    EXPECT_FALSE(failure_of([] { runner::check_eq(std::size_t{3}, 3); }));
+    EXPECT_EQ(eq_failure(-1, 4294967295u), message("-1", "4294967295"));
+    EXPECT_FALSE(failure_of([] { runner::check_ne(-1, 4294967295u); }));
+}
+
+TEST(RunnerChecks, CheckNeFailsOnEqualValuesWithBothSides) {
+    EXPECT_FALSE(failure_of([] { runner::check_ne(1.5, 2.5); }));
+    EXPECT_EQ(failure_of([] { runner::check_ne(std::string("x"), "x"); }),
+              "assertion `left != right` failed\n  left: \"x\"\n right: \"x\"");
+}
+
+// Tests registered with the macro, as a program using the runner writes them.
+RUNNER_TEST(registered_second) {}
+RUNNER_TEST(registered_first, .ignore = true, .ignore_message = "not today") {}
+RUNNER_TEST(registered_failing, .should_fail = {runner::ShouldFail::Kind::yes}) {
+    runner::check_eq(1, 2);
+}
+
+TEST(RunnerRegistration, TheMacroRegistersTestsInNameOrderWithTheirAttributes) {
+    const auto tests = runner::registered_tests();
+    ASSERT_EQ(tests.size(), 3u);
+    EXPECT_EQ(tests[0]->name, "registered_failing");
+    EXPECT_EQ(tests[1]->name, "registered_first");
+    EXPECT_EQ(tests[2]->name, "registered_second");
+
+    EXPECT_TRUE(tests[1]->ignore);
+    EXPECT_EQ(tests[1]->ignore_message, "not today");
+    EXPECT_EQ(tests[0]->should_fail.kind, runner::ShouldFail::Kind::yes);
+    EXPECT_TRUE(std::string_view(tests[2]->source_file).ends_with("runner_checks_test.cpp"));
+    EXPECT_GT(tests[2]->start_line, 0u);
+
+    // The body runs through the test-case wrapper: a failed check surfaces as the stop.
+    EXPECT_TRUE(tests[2]->function().ok());
+    EXPECT_THROW(tests[0]->function(), runner::CheckFailure);
+}
+
+}  // namespace
