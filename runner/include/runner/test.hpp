@@ -95,10 +95,9 @@ concept comparable = requires(const Left& left, const Right& right) {
 
 // The integers std::cmp_equal takes: no flags, no character types.
 template <class T>
-concept plain_integer =
-    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-    !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
-    !std::same_as<T, char32_t>;
+concept plain_integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                        !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+                        !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
 // Integers of different signedness compare by value (-1 is not equal to 4294967295u).
 template <class Left, class Right>
