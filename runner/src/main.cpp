@@ -26,6 +26,7 @@
 #include "runner/run.hpp"
 #include "runner/select.hpp"
 #include "shuffle.hpp"
+#include "test_protocol.hpp"
 #include "worker_count.hpp"
 
 namespace runner {
@@ -47,6 +48,18 @@ int finish_output(ReportStream& out, int status) {
         return report_error("io error when listing tests: " + error->message());
     }
     return status;
+}
+
+// A distributed test engine's shard, when it asks for one; the message that stops the run when its
+// variables make no sense.
+std::optional<std::string> apply_sharding(Selection& selection, const Environment& env) {
+    auto shard = shard_from_env(env);
+    if (auto* message = std::get_if<std::string>(&shard)) return std::move(*message);
+    if (const auto& wanted = std::get<std::optional<Shard>>(shard)) {
+        keep_shard(selection, *wanted);
+        acknowledge_sharding(env);
+    }
+    return std::nullopt;
 }
 
 std::string program_name(const std::vector<std::string>& args) {
@@ -79,6 +92,7 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
         const Environment& env, const RunConfig& config, ReportStream& out,
         std::unique_ptr<LogFileReport> log_file) {
     Selection selection = select_tests(tests, options);
+    if (const auto error = apply_sharding(selection, env)) return report_error(*error);
     if (options.list) {
         write_listing(out, options.format, selection.tests);
         return finish_output(out, exit_success);
@@ -130,6 +144,7 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
 
 int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
                    const RunConfig& config) {
+    const PrematureExitMarker running(env);
     // A closed pipe must surface as a failed write that is reported, not as a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     ReportStream out(stdout);
