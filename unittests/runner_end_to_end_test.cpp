@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -232,17 +233,36 @@ test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 12 filtered out; fin
     EXPECT_EQ(result.exit_status, 0);
 }
 
-TEST(RunnerEndToEnd, SlowTestIsAnnouncedOnceAndKeepsRunning) {
-    const Result result =
-        run_fixture({"--test-threads", "1", "slow"}, {"RUNNER_FIXTURE_SLOW_MS=100"});
-    EXPECT_EQ(masked(result.out), R"(
-running 1 test
-test slow ... test slow has been running for over 60 seconds
-ok
-
-test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out; finished in T.TTs
-
-)");
+// The notice is worded from the threshold in force and never lands inside a report line: the
+// running test's line is broken off and written again, a terse row is closed first.
+TEST(RunnerEndToEnd, SlowTestIsAnnouncedOnceOnALineOfItsOwn) {
+    const std::string summary =
+        "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 12 filtered out; finished in "
+        "T.TTs\n\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--test-threads", "1"},
+         "\nrunning 2 tests\ntest passes ... ok\ntest slow ... \n"
+         "test slow has been running for over 100 milliseconds\ntest slow ... ok\n\n" +
+             summary},
+        {{"--test-threads", "2", "--skip", "passes"},
+         "\nrunning 1 test\ntest slow has been running for over 100 milliseconds\ntest slow ... "
+         "ok\n"
+         "\ntest result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out; "
+         "finished in T.TTs\n\n"},
+        {{"-q", "--test-threads", "1"},
+         "\nrunning 2 tests\n. 1/2\ntest slow has been running for over 100 milliseconds\n.\n" +
+             summary},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--exact", "passes", "slow"});
+        const Result result = run_fixture(args, {"RUNNER_FIXTURE_SLOW_MS=100"});
+        EXPECT_EQ(masked(result.out), c.out) << c.args.front() << c.args.back();
+        EXPECT_EQ(result.exit_status, 0);
+    }
 }
 
 TEST(RunnerEndToEnd, WithoutCaptureOutputGoesStraightToTheConsole) {
@@ -284,6 +304,37 @@ test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 measured; 12 filtered out;
 
 )");
     EXPECT_EQ(result.exit_status, 101);
+}
+
+// Time limits in the other reports, and thresholds of every size the variables accept: a test
+// that finished under its limit never fails on time.
+TEST(RunnerEndToEnd, TimeLimitsInEveryReportAndAtEverySize) {
+    const struct {
+        std::vector<std::string> args;
+        std::string thresholds;
+        std::string expected;  // found in standard output
+        int status;
+    } cases[] = {
+        {{"-q"}, "10,50", "\nrunning 2 tests\n. 1/2\nslow --- FAILED\n\nfailures:\n", 101},
+        {{}, "10000000000000,10000000000000", "test passes ... ok\ntest slow ... ok\n", 0},
+        {{},
+         "9223372036854775807,9223372036854775807",
+         "test passes ... ok\ntest slow ... ok\n",
+         0},
+        {{}, "9223372036854,9223372036854", "test passes ... ok\ntest slow ... ok\n", 0},
+        {{}, "0,0", "test passes ... FAILED (time limit exceeded)\n", 101},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thresholds);
+        std::vector<std::string> args = {
+            "-Z", "unstable-options", "--ensure-time", "--test-threads",
+            "1",  "--exact",          "passes",        "slow"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result =
+            run_fixture(args, {"MIRREL_TEST_UNSTABLE=1", "MIRREL_TEST_TIME_UNIT=" + c.thresholds});
+        EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+        EXPECT_EQ(result.exit_status, c.status);
+    }
 }
 
 TEST(RunnerEndToEnd, OneIgnoredTestWithAMessageIsNamedAfterTheSummary) {
@@ -423,19 +474,29 @@ TEST(RunnerEndToEnd, AnUnwritableStandardOutputIsAnErrorNeverASilentSuccess) {
     EXPECT_EQ(result.exit_status, 101);
 }
 
+// One line per finished test, also for a failure message that spans lines and for a name that
+// holds a control character.
 TEST(RunnerEndToEnd, LogFileHasOneLinePerFinishedTestAndIsEmptiedFirst) {
     const std::string path = child_process::temp_path();
     std::ofstream(path) << "stale content\n";
     const Result result =
         run_fixture({"--logfile", path, "--test-threads", "1", "--exact", "passes", "fails_check",
-                     "ignored_plain", "ignored_with_message", "expected_failure_passes"});
-    EXPECT_TRUE(result.out.starts_with("warning: `--logfile` is deprecated\nrunning 5 tests\n"));
+                     "ignored_plain", "ignored_with_message", "expected_failure_passes",
+                     "expected_message_mismatch"});
+    EXPECT_TRUE(result.out.starts_with("warning: `--logfile` is deprecated\nrunning 6 tests\n"));
     EXPECT_EQ(child_process::read_file(path),
               "failed: test did not panic as expected expected_failure_passes\n"
+              "failed: the failure message does not contain the expected text\\n      failure "
+              "message: `assertion `left == right` failed\\n  left: 2\\n right: 3`\\n expected to "
+              "contain: `network is down` expected_message_mismatch\n"
               "failed fails_check\n"
               "ignored ignored_plain\n"
               "ignored: waits for the network ignored_with_message\n"
               "ok passes\n");
+
+    run_fixture({"--logfile", path}, {"RUNNER_FIXTURE_REGISTRY=markup"});
+    EXPECT_EQ(child_process::read_file(path),
+              "failed markup \"q\" <a&b> ]]> \\u{1} \xef\xbf\xbd\n");
     std::remove(path.c_str());
 }
 
@@ -477,6 +538,101 @@ TEST(RunnerEndToEnd, JsonLinesCarryEveryEventAndField) {
             R"({"event": "failed", "exec_time": "T", "failed": 2, "filtered_out": 10, "ignored": 1, "measured": 0, "passed": 1, "type": "suite"})",
         }));
     EXPECT_EQ(result.exit_status, 101);
+}
+
+bool well_formed_xml(const std::string& document) {
+    const std::string path = child_process::temp_path();
+    std::ofstream(path) << document;
+    const Result lint = run(XMLLINT_PATH, {"--noout", path});
+    std::remove(path.c_str());
+    return lint.exit_status == 0;
+}
+
+// Where programs read standard output (JSON, JUnit, any listing) the log-file warning goes to
+// standard error on a line of its own; before a report for people it leads the report's first
+// line, as written.
+TEST(RunnerEndToEnd, StandardOutputStaysMachineReadableWithALogFile) {
+    enum class Reader { json_lines, xml, exact };
+    const struct {
+        std::vector<std::string> args;
+        Reader reader;
+        std::string exact_out;  // for Reader::exact
+    } cases[] = {
+        {{"-Z", "unstable-options", "--format", "json"}, Reader::json_lines, ""},
+        {{"-Z", "unstable-options", "--format", "json", "--list"}, Reader::json_lines, ""},
+        {{"-Z", "unstable-options", "--format", "junit"}, Reader::xml, ""},
+        {{"--list", "--exact", "passes"}, Reader::exact, "passes: test\n\n1 test, 0 benchmarks\n"},
+        {{"--list", "-q", "--exact", "passes"}, Reader::exact, "passes: test\n"},
+        {{"-Z", "unstable-options", "--format", "junit", "--list", "--exact", "passes"},
+         Reader::exact,
+         "passes: test\n\n1 test, 0 benchmarks\n"},
+    };
+    const std::string log = child_process::temp_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        for (const bool with_log : {false, true}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--test-threads", "1", "--skip", "slow"});
+            if (with_log) args.insert(args.end(), {"--logfile", log});
+            const Result result = run_fixture(args, {"MIRREL_TEST_UNSTABLE=1"});
+            EXPECT_EQ(result.err, with_log ? "warning: `--logfile` is deprecated\n" : "");
+            switch (c.reader) {
+                case Reader::json_lines:
+                    EXPECT_EQ(parsed_json_lines(result.out).size(), lines_of(result.out).size());
+                    break;
+                case Reader::xml:
+                    EXPECT_TRUE(well_formed_xml(result.out)) << result.out;
+                    break;
+                case Reader::exact:
+                    EXPECT_EQ(result.out, c.exact_out);
+                    break;
+            }
+        }
+    }
+    for (const std::vector<std::string>& pretty :
+         {std::vector<std::string>{}, std::vector<std::string>{"-q"}}) {
+        std::vector<std::string> args = pretty;
+        args.insert(args.end(), {"--exact", "passes", "--logfile", log});
+        const Result result = run_fixture(args);
+        EXPECT_TRUE(result.out.starts_with("warning: `--logfile` is deprecated\nrunning 1 test\n"))
+            << result.out;
+        EXPECT_EQ(result.err, "");
+    }
+    std::remove(log.c_str());
+}
+
+// A report or log file that cannot be written ends the run with the error alone: no summary,
+// no suite end, no document that claims a result for tests that never ran.
+TEST(RunnerEndToEnd, AnOutputErrorLeavesNoSummaryBehind) {
+    const std::vector<std::string> gate = {"MIRREL_TEST_UNSTABLE=1"};
+    const struct {
+        std::vector<std::string> format;
+        std::vector<std::string> absent;  // texts standard output must not hold
+    } formats[] = {
+        {{}, {"test result:"}},
+        {{"-q"}, {"test result:"}},
+        {{"-Z", "unstable-options", "--format", "json"},
+         {R"("type": "suite", "event": "ok")", R"("type": "suite", "event": "failed")",
+          R"("passed")"}},
+        {{"-Z", "unstable-options", "--format", "junit"}, {"<testsuite"}},
+    };
+    for (const auto& f : formats) {
+        for (const char* threads : {"1", "4"}) {
+            std::vector<std::string> args = f.format;
+            args.insert(args.end(), {"--logfile", "/dev/full", "--test-threads", threads});
+            const Result result = run_fixture(args, gate);
+            SCOPED_TRACE(args.front() + " " + threads);
+            EXPECT_EQ(result.exit_status, 101);
+            EXPECT_TRUE(std::regex_match(
+                result.err, std::regex("(warning: `--logfile` is deprecated\n)?"
+                                       "error: io error when listing tests: No space left on "
+                                       "device\n")))
+                << result.err;
+            for (const std::string& text : f.absent) {
+                EXPECT_EQ(result.out.find(text), std::string::npos) << result.out;
+            }
+        }
+    }
 }
 
 TEST(RunnerEndToEnd, JsonListingDescribesEachTest) {
@@ -557,19 +713,21 @@ std::string tput(const std::vector<std::string>& args) {
 
 // Runs the fixture with its standard output on a pseudo-terminal and returns what the terminal
 // received.
-std::string run_on_terminal(std::vector<std::string> args) {
+std::string run_on_terminal(std::vector<std::string> args, std::vector<std::string> env = {}) {
     std::vector<std::string> argv = {fixture};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> c_argv;
     for (std::string& arg : argv) c_argv.push_back(arg.data());
     c_argv.push_back(nullptr);
-    char term[] = "TERM=xterm-256color";
-    char* envp[] = {term, nullptr};
+    env.push_back("TERM=xterm-256color");
+    std::vector<char*> envp;
+    for (std::string& variable : env) envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        execve(c_argv[0], c_argv.data(), envp);
+        execve(c_argv[0], c_argv.data(), envp.data());
         _exit(127);
     }
     std::string received;
@@ -616,6 +774,47 @@ TEST(RunnerColour, AlwaysUsesTheTerminalDescriptionAndNeedsOne) {
         spawn.env = env;
         EXPECT_EQ(child_process::run(spawn).out.find('\x1b'), std::string::npos);
     }
+}
+
+// Whatever a terminal description answers (no colour capability, an empty one, an empty reset),
+// the report is either properly coloured or plain: never a stray sequence.
+TEST(RunnerColour, ATerminalDescriptionWithoutWholeColoursGivesPlainText) {
+    char dir_pattern[] = "/tmp/runner_terminfo_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+    const std::string dir = dir_pattern;
+    const std::string source = dir + "/entries.src";
+    std::ofstream(source)
+        << "mirrel-nosetaf|no colour capability,\n\tsgr0=\\E[m,\n"
+           "mirrel-emptysetaf|an empty colour capability,\n\tsetaf=, sgr0=\\E[m,\n"
+           "mirrel-emptysgr0|an empty reset,\n\tsetaf=\\E[3%p1%dm, sgr0=,\n"
+           "mirrel-colour|both,\n\tsetaf=\\E[3%p1%dm, sgr0=\\E[m,\n";
+    ASSERT_EQ(run(TIC_PATH, {"-x", "-o", dir, source}).exit_status, 0);
+    auto run_with_term = [&](const std::string& term) {
+        child_process::Spawn spawn;
+        spawn.args = {fixture, "--color", "always", "--exact", "passes"};
+        spawn.env = {"TERMINFO=" + dir, "TERM=" + term};
+        return child_process::run(spawn);
+    };
+    for (const char* term : {"mirrel-nosetaf", "mirrel-emptysetaf", "mirrel-emptysgr0"}) {
+        const Result result = run_with_term(term);
+        EXPECT_EQ(result.exit_status, 0) << term;
+        EXPECT_NE(result.out.find("test passes ... ok\n"), std::string::npos) << term;
+        EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << term;
+    }
+    const Result coloured = run_with_term("mirrel-colour");
+    EXPECT_NE(coloured.out.find("test passes ... \x1b[32mok\x1b[m\n"), std::string::npos)
+        << coloured.out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(RunnerColour, NoColorTurnsAutoOffButNotAlways) {
+    EXPECT_EQ(run_on_terminal({"--exact", "passes"}, {"NO_COLOR=1"}).find('\x1b'),
+              std::string::npos);
+    EXPECT_NE(run_on_terminal({"--exact", "passes"}, {"NO_COLOR="}).find('\x1b'),
+              std::string::npos);
+    EXPECT_NE(
+        run_on_terminal({"--color", "always", "--exact", "passes"}, {"NO_COLOR=1"}).find('\x1b'),
+        std::string::npos);
 }
 
 // The parse suite, run whole as its users run it.

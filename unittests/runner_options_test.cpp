@@ -479,6 +479,72 @@ TEST(ParseCommandLine, HelpWinsOverLaterChecksAndEmptyInputRuns) {
     EXPECT_EQ(std::get<Options>(nothing), Options());
 }
 
+// A word the runner quotes in a message is shown whole and safe: what does not print is escaped
+// as the diagnostic rendering writes it, the message around it stays as written.
+TEST(ParseCommandLine, QuotedWordsAreShownWholeAndSafe) {
+    const struct {
+        std::vector<std::string> words;
+        Variables variables;
+        std::string message;
+    } table[] = {
+        {{"--color", "x\n\x1b[2J"},
+         {},
+         R"(argument for --color must be auto, always, or never (was x\n\u{1b}[2J))"},
+        {{"--format", "a\tb\r"},
+         {},
+         R"(argument for --format must be pretty, terse, json or junit (was a\tb\r))"},
+        {{"--format", "j\xc3\xa9son\xff"},
+         {},
+         "argument for --format must be pretty, terse, json or junit (was "
+         "j\xc3\xa9son\xef\xbf\xbd)"},
+        {{"--bo\ngus"}, {}, R"(Unrecognized option: 'bo\ngus')"},
+        {{"--\x1b]0;title\x07=v"}, {}, R"(Unrecognized option: '\u{1b}]0;title\u{7}')"},
+        {{"-\xc3\xa9"}, {}, "Unrecognized option: '\xc3\xa9'"},  // a whole character
+        {{"-q\xe6\x97\xa5"}, {}, "Unrecognized option: '\xe6\x97\xa5'"},
+        {{"-\xff"}, {}, "Unrecognized option: '\xef\xbf\xbd'"},  // not UTF-8
+        {{"-\x7f"}, {}, R"(Unrecognized option: '\u{7f}')"},
+        {{"--list=\n"}, {}, "Option 'list' does not take an argument"},
+        {{"--shuffle-seed", "1\n"},
+         gate,
+         "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
+        {{"-Z", "unstable-options"},
+         with_gate({{"MIRREL_TEST_SHUFFLE_SEED", "4\n\x1b[31m"}}),
+         R"(MIRREL_TEST_SHUFFLE_SEED is `4\n\u{1b}[31m`, should be a number)"},
+        {{"-Z", "unstable-options", "--report-time"},
+         with_gate({{"MIRREL_TEST_TIME_UNIT", "1,\n2"}}),
+         R"(MIRREL_TEST_TIME_UNIT is `1,\n2`, should be WARN_MS,CRITICAL_MS: two durations in milliseconds such as `500,2000`)"},
+    };
+    for (const auto& c : table) {
+        std::vector<std::string> args{"cli_parse"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        const ParsedCommandLine parsed = parse_command_line(args, environment_of(c.variables));
+        const auto* error = std::get_if<OptionError>(&parsed);
+        ASSERT_NE(error, nullptr) << c.message;
+        EXPECT_EQ(error->message, c.message);
+    }
+    EXPECT_EQ(std::get<std::string>(resolve_worker_count(
+                  Options(), environment_of({{"MIRREL_TEST_THREADS", "2\r\n"}}), 4)),
+              R"(MIRREL_TEST_THREADS is `2\r\n`, should be a positive integer)");
+}
+
+// The usage line names the program as invoked; an empty name is no name.
+TEST(HelpPage, UsageLineNamesTheProgram) {
+    const struct {
+        std::vector<std::string> args;
+        std::string usage;
+    } table[] = {
+        {{"./cli_parse", "-h"}, "Usage: ./cli_parse [OPTIONS] [FILTERS...]\n"},
+        {{"", "-h"}, "Usage: ... [OPTIONS] [FILTERS...]\n"},
+        {{"a\nb", "-h"}, "Usage: a\\nb [OPTIONS] [FILTERS...]\n"},
+    };
+    for (const auto& c : table) {
+        const auto parsed = parse_command_line(c.args, environment_of({}));
+        ASSERT_TRUE(std::holds_alternative<ShowHelp>(parsed));
+        const std::string& page = std::get<ShowHelp>(parsed).text;
+        EXPECT_EQ(page.substr(0, page.find('\n') + 1), c.usage);
+    }
+}
+
 TEST(ProcessEnvironment, ReadsSetEmptyAndUnsetVariables) {
     ASSERT_EQ(::setenv("RUNNER_OPTIONS_TEST_SET", "a value", 1), 0);
     ASSERT_EQ(::setenv("RUNNER_OPTIONS_TEST_EMPTY", "", 1), 0);

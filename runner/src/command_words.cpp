@@ -4,15 +4,19 @@
 #include <optional>
 #include <string_view>
 
+#include "debugrepr/debug_text.hpp"
+
 namespace runner {
 namespace {
 
-// Appended piece by piece: g++ 12 warns falsely (-Wrestrict) about "'" + std::string(...).
+// The name as the user wrote it, with what does not print escaped. Appended piece by piece:
+// g++ 12 warns falsely (-Wrestrict) about "'" + std::string(...).
 std::string quoted_name(std::string_view name) {
+    const std::string shown = debugrepr::message_word(name);
     std::string quoted;
-    quoted.reserve(name.size() + 2);
+    quoted.reserve(shown.size() + 2);
     quoted += '\'';
-    quoted += name;
+    quoted += shown;
     quoted += '\'';
     return quoted;
 }

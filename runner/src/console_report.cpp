@@ -5,22 +5,27 @@
 
 namespace runner {
 
-std::string slow_test_text(const TestDescriptor& test) {
-    return "test " + std::string(test.name) + " has been running for over 60 seconds\n";
-}
-
 void PrettyReport::on_run_start(const RunStart& start) {
     one_worker_ = start.worker_count <= 1;
+    slow_threshold_ = start.slow_threshold;
     out_ << run_start_text(start) << std::flush;
 }
 
 void PrettyReport::on_test_start(const TestDescriptor& test) {
     // With one worker the reader sees which test is running while it runs.
-    if (one_worker_) out_ << "test " << test.name << " ... " << std::flush;
+    if (one_worker_) {
+        out_ << "test " << test.name << " ... " << std::flush;
+        line_open_ = true;
+    }
 }
 
 void PrettyReport::on_slow_test(const TestDescriptor& test) {
-    out_ << slow_test_text(test) << std::flush;
+    // The notice never lands inside the running test's line: that line is broken off and
+    // written again after it.
+    if (line_open_) out_ << "\n";
+    out_ << slow_test_text(test, slow_threshold_);
+    if (line_open_) out_ << "test " << test.name << " ... ";
+    out_ << std::flush;
 }
 
 std::string PrettyReport::result_word(const TestResult& result) const {
@@ -46,24 +51,28 @@ void PrettyReport::on_test_result(const TestResult& result) {
                             palette_);
     }
     out_ << "\n" << std::flush;
+    line_open_ = false;
 }
 
 void PrettyReport::on_run_end(const RunEnd& end) {
-    if (settings_.show_output) out_ << result_block("successes", end.successes);
-    if (end.counts.failed > 0) out_ << result_block("failures", end.failures);
+    if (settings_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
+    if (end.counts.failed > 0) write_result_block(out_, "failures", pointers_to(end.failures));
     if (settings_.ensure_time && !end.time_failures.empty()) {
-        out_ << result_block("failures (time limit exceeded)", end.time_failures);
+        write_result_block(out_, "failures (time limit exceeded)", pointers_to(end.time_failures));
     }
     out_ << summary_text(end, palette_) << std::flush;
 }
 
 void TerseReport::on_run_start(const RunStart& start) {
     total_ = start.test_count;
+    slow_threshold_ = start.slow_threshold;
     out_ << run_start_text(start) << std::flush;
 }
 
 void TerseReport::on_slow_test(const TestDescriptor& test) {
-    out_ << slow_test_text(test) << std::flush;
+    // On a line of its own: a row of characters is closed first, as before a failure.
+    if (column_ > 0) close_line();
+    out_ << slow_test_text(test, slow_threshold_) << std::flush;
 }
 
 void TerseReport::close_line() {
@@ -75,9 +84,7 @@ void TerseReport::on_test_result(const TestResult& result) {
     if (result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded) {
         if (column_ > 0) close_line();
         ++reported_;
-        const char* word =
-            result.kind == ResultKind::failed ? "FAILED" : "FAILED (time limit exceeded)";
-        out_ << result.test->name << " --- " << palette_.paint(word, Colour::red) << "\n"
+        out_ << result.test->name << " --- " << palette_.paint("FAILED", Colour::red) << "\n"
              << std::flush;
         return;
     }
@@ -89,12 +96,12 @@ void TerseReport::on_test_result(const TestResult& result) {
 }
 
 void TerseReport::on_run_end(const RunEnd& end) {
-    if (settings_.show_output) out_ << result_block("successes", end.successes);
+    if (settings_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
     // Time-limit failures join the ordinary failures here: the terse report has no block for them.
     if (end.counts.failed > 0) {
-        std::vector<TestResult> failures = end.failures;
-        failures.insert(failures.end(), end.time_failures.begin(), end.time_failures.end());
-        out_ << result_block("failures", failures);
+        std::vector<const TestResult*> failures = pointers_to(end.failures);
+        for (const TestResult& result : end.time_failures) failures.push_back(&result);
+        write_result_block(out_, "failures", failures);
     }
     out_ << summary_text(end, palette_) << std::flush;
 }

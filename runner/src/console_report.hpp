@@ -35,6 +35,8 @@ class PrettyReport : public RunListener {
     Palette palette_;
     ConsoleSettings settings_;
     bool one_worker_ = true;
+    std::chrono::milliseconds slow_threshold_{0};
+    bool line_open_ = false;  // "test NAME ... " is written and waits for its result
 };
 
 // One character per test, lines of 87 closed by a progress count; failures on their own line.
@@ -59,9 +61,7 @@ class TerseReport : public RunListener {
     std::size_t total_ = 0;
     std::size_t reported_ = 0;
     std::size_t column_ = 0;
+    std::chrono::milliseconds slow_threshold_{0};
 };
-
-// The slow-test notice both console reports write.
-std::string slow_test_text(const TestDescriptor& test);
 
 }  // namespace runner

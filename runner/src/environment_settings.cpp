@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 
+#include "debugrepr/debug_text.hpp"
 #include "decimal_number.hpp"
 
 namespace runner {
@@ -14,7 +15,7 @@ bool set_and_not_zero(const Environment& env, std::string_view name) {
 }
 
 std::string variable_is(std::string_view name, std::string_view value) {
-    return std::string(name) + " is `" + std::string(value) + "`";
+    return std::string(name) + " is `" + debugrepr::message_word(value) + "`";
 }
 
 std::optional<std::chrono::milliseconds> parse_milliseconds(std::string_view text) {
@@ -56,6 +57,10 @@ bool nocapture_from_env(const Environment& env) {
 
 bool shuffle_from_env(const Environment& env) {
     return set_and_not_zero(env, env::shuffle);
+}
+
+bool backtrace_from_env(const Environment& env) {
+    return set_and_not_zero(env, env::backtrace);
 }
 
 std::variant<std::optional<std::uint64_t>, std::string> shuffle_seed_from_env(

@@ -12,11 +12,17 @@
 
 namespace runner {
 
-// Any value but "0" turns capture off.
+// The on/off variables share one reading: unset or "0" is off, any other value (the empty one
+// included) is on.
+
+// On turns capture off.
 bool nocapture_from_env(const Environment& env);
 
-// Any value but "0" turns shuffling on.
+// On turns shuffling on.
 bool shuffle_from_env(const Environment& env);
+
+// On ends a failure report with a stack trace.
+bool backtrace_from_env(const Environment& env);
 
 // Absent when the variable is unset.
 std::variant<std::optional<std::uint64_t>, std::string> shuffle_seed_from_env(

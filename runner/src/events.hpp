@@ -6,11 +6,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "captured_output.hpp"
 #include "runner/test.hpp"
 
 namespace runner {
@@ -24,13 +26,17 @@ struct TestResult {
     // the ignore message of an ignored test.
     std::optional<std::string> message;
     std::chrono::nanoseconds exec_time{0};
-    std::string output;  // everything captured while the test ran
+    // Everything captured while the test ran (null when nothing was), shared by the reports
+    // that show it: a report that needs it later keeps the pointer, never a copy.
+    std::shared_ptr<const CapturedOutput> output;
 };
 
 struct RunStart {
     std::size_t test_count = 0;
     std::optional<std::uint64_t> shuffle_seed;
     std::size_t worker_count = 1;
+    // How long a test runs before it is announced as slow.
+    std::chrono::milliseconds slow_threshold = std::chrono::seconds(60);
 };
 
 struct RunCounts {

@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include "test_invocation.hpp"
+#include "time_limit.hpp"
 
 namespace runner {
 namespace {
@@ -35,7 +36,8 @@ class Executor {
         counts_.filtered_out = filtered_out;
         counts_.total = order.size();
         const auto run_started = Clock::now();
-        listener_.on_run_start({order.size(), settings_.shuffle_seed, settings_.worker_count});
+        listener_.on_run_start({order.size(), settings_.shuffle_seed, settings_.worker_count,
+                                settings_.slow_threshold});
         note_write_error();
 
         std::size_t next = 0;
@@ -157,7 +159,8 @@ class Executor {
         TestResult result = judge(test, std::move(invocation));
         if (result.kind == ResultKind::ok && settings_.ensure_time) {
             const auto limit = critical_time(settings_.thresholds, test.test_type);
-            if (limit && result.exec_time > *limit) result.kind = ResultKind::time_limit_exceeded;
+            if (limit && exceeds(result.exec_time, *limit))
+                result.kind = ResultKind::time_limit_exceeded;
         }
         return result;
     }
@@ -178,7 +181,11 @@ class Executor {
         }
         listener_.on_test_result(result);
         note_write_error();
-        if (counts_.total == 1) only_result_ = result;
+        if (counts_.total == 1) {
+            // Only its name and ignore message are wanted after the summary, not its output.
+            only_result_ = result;
+            only_result_->output.reset();
+        }
         switch (result.kind) {
             case ResultKind::ok:
                 if (settings_.keep_successes) successes_.push_back(std::move(result));

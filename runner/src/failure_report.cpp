@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "environment_settings.hpp"
+
 namespace runner {
 namespace {
 
@@ -33,8 +35,7 @@ std::string readable_frame(const char* symbol) {
 }  // namespace
 
 FailureReporting FailureReporting::from_environment(const Environment& env) {
-    const std::optional<std::string> value = env(env::backtrace);
-    return FailureReporting(value && !value->empty() && *value != "0");
+    return FailureReporting(backtrace_from_env(env));
 }
 
 std::string FailureReporting::report(std::string_view thread_name, long os_thread_id,

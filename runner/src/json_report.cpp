@@ -2,41 +2,56 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "markup_escape.hpp"
+#include "report_formats.hpp"
 
 namespace runner {
 namespace {
 
-// Builds one `{ "key": value, ... }` line.
+// Writes one `{ "key": value, ... }` line as it is built, so a large value (a test's captured
+// output) goes out piece by piece instead of being assembled first.
 class JsonLine {
   public:
+    explicit JsonLine(std::ostream& out) : out_(out) { out_ << "{ "; }
+
     JsonLine& text(std::string_view key, std::string_view value) {
-        std::string quoted(1, '"');
-        quoted.append(json_escape(value)).push_back('"');
-        return raw(key, quoted);
+        this->key(key) << '"' << json_escape(value) << '"';
+        return *this;
+    }
+    JsonLine& text(std::string_view key, const CapturedOutput& value) {
+        this->key(key) << '"';
+        value.for_each_text_piece([&](std::string_view piece) { out_ << json_escape(piece); });
+        out_ << '"';
+        return *this;
     }
     JsonLine& number(std::string_view key, std::uint64_t value) {
-        return raw(key, std::to_string(value));
+        this->key(key) << value;
+        return *this;
     }
     JsonLine& seconds(std::string_view key, std::chrono::nanoseconds value) {
         char buffer[64];
         std::snprintf(buffer, sizeof buffer, "%.9f", std::chrono::duration<double>(value).count());
-        return raw(key, buffer);
-    }
-    JsonLine& boolean(std::string_view key, bool value) {
-        return raw(key, value ? "true" : "false");
-    }
-    std::string finish() const { return "{ " + body_ + " }\n"; }
-
-  private:
-    JsonLine& raw(std::string_view key, const std::string& value) {
-        if (!body_.empty()) body_ += ", ";
-        body_.append("\"").append(json_escape(key)).append("\": ").append(value);
+        this->key(key) << buffer;
         return *this;
     }
-    std::string body_;
+    JsonLine& boolean(std::string_view key, bool value) {
+        this->key(key) << (value ? "true" : "false");
+        return *this;
+    }
+    void finish() { out_ << " }\n"; }
+
+  private:
+    std::ostream& key(std::string_view key) {
+        if (!first_) out_ << ", ";
+        first_ = false;
+        return out_ << '"' << json_escape(key) << "\": ";
+    }
+
+    std::ostream& out_;
+    bool first_ = true;
 };
 
 const char* event_name(ResultKind kind) {
@@ -55,26 +70,25 @@ const char* event_name(ResultKind kind) {
 }  // namespace
 
 void JsonReport::on_run_start(const RunStart& start) {
-    JsonLine line;
+    JsonLine line(out_);
     line.text("type", "suite").text("event", "started").number("test_count", start.test_count);
     if (start.shuffle_seed) line.number("shuffle_seed", *start.shuffle_seed);
-    out_ << line.finish() << std::flush;
+    line.finish();
+    out_ << std::flush;
 }
 
 void JsonReport::on_test_start(const TestDescriptor& test) {
-    out_
-        << JsonLine().text("type", "test").text("event", "started").text("name", test.name).finish()
-        << std::flush;
+    JsonLine(out_).text("type", "test").text("event", "started").text("name", test.name).finish();
+    out_ << std::flush;
 }
 
 void JsonReport::on_slow_test(const TestDescriptor& test) {
-    out_
-        << JsonLine().text("type", "test").text("event", "timeout").text("name", test.name).finish()
-        << std::flush;
+    JsonLine(out_).text("type", "test").text("event", "timeout").text("name", test.name).finish();
+    out_ << std::flush;
 }
 
 void JsonReport::on_test_result(const TestResult& result) {
-    JsonLine line;
+    JsonLine line(out_);
     line.text("type", "test")
         .text("name", result.test->name)
         .text("event", event_name(result.kind));
@@ -82,39 +96,42 @@ void JsonReport::on_test_result(const TestResult& result) {
         line.seconds("exec_time", result.exec_time);
     const bool failed =
         result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded;
-    if (!result.output.empty() && (failed || (show_output_ && result.kind == ResultKind::ok))) {
-        line.text("stdout", result.output);
+    if (result.output && !result.output->empty() &&
+        (failed || (show_output_ && result.kind == ResultKind::ok))) {
+        line.text("stdout", *result.output);
     }
     if (result.kind == ResultKind::time_limit_exceeded) {
         line.text("reason", "time limit exceeded");
     } else if (result.message) {
         line.text("message", *result.message);
     }
-    out_ << line.finish() << std::flush;
+    line.finish();
+    out_ << std::flush;
 }
 
 void JsonReport::on_run_end(const RunEnd& end) {
     const RunCounts& c = end.counts;
-    out_ << JsonLine()
-                .text("type", "suite")
-                .text("event", c.failed == 0 ? "ok" : "failed")
-                .number("passed", c.passed)
-                .number("failed", c.failed)
-                .number("ignored", c.ignored)
-                .number("measured", c.measured)
-                .number("filtered_out", c.filtered_out)
-                .seconds("exec_time", end.elapsed)
-                .finish()
-         << std::flush;
+    JsonLine(out_)
+        .text("type", "suite")
+        .text("event", c.failed == 0 ? "ok" : "failed")
+        .number("passed", c.passed)
+        .number("failed", c.failed)
+        .number("ignored", c.ignored)
+        .number("measured", c.measured)
+        .number("filtered_out", c.filtered_out)
+        .seconds("exec_time", end.elapsed)
+        .finish();
+    out_ << std::flush;
 }
 
+// The listing in JSON lines: a discovery start, one object per test, a completion object.
 void write_json_listing(ReportStream& out, std::span<const SelectedTest> tests) {
-    out << JsonLine().text("type", "suite").text("event", "discovery").finish();
+    JsonLine(out).text("type", "suite").text("event", "discovery").finish();
     std::size_t ignored = 0;
     for (const SelectedTest& selected : tests) {
         const TestDescriptor& test = *selected.test;
         if (test.ignore) ++ignored;
-        JsonLine line;
+        JsonLine line(out);
         line.text("type", "test").text("event", "discovered").text("name", test.name);
         line.boolean("ignore", test.ignore);
         if (test.ignore_message) {
@@ -127,17 +144,17 @@ void write_json_listing(ReportStream& out, std::span<const SelectedTest> tests) 
             .number("start_col", test.start_col)
             .number("end_line", test.end_line)
             .number("end_col", test.end_col);
-        out << line.finish();
+        line.finish();
     }
-    out << JsonLine()
-               .text("type", "suite")
-               .text("event", "completed")
-               .number("tests", tests.size())
-               .number("benchmarks", 0)
-               .number("total", tests.size())
-               .number("ignored", ignored)
-               .finish()
-        << std::flush;
+    JsonLine(out)
+        .text("type", "suite")
+        .text("event", "completed")
+        .number("tests", tests.size())
+        .number("benchmarks", 0)
+        .number("total", tests.size())
+        .number("ignored", ignored)
+        .finish();
+    out << std::flush;
 }
 
 }  // namespace runner

@@ -19,9 +19,12 @@ class JunitReport : public RunListener {
     std::optional<std::error_code> write_error() const override { return out_.error(); }
 
   private:
+    void write_case(const TestResult& result);
+
     ReportStream& out_;
     std::string suite_name_;
-    std::string cases_;  // the testcase elements, in report order
+    // The results in report order; only a failure keeps its captured output, shared with the run.
+    std::vector<TestResult> cases_;
 };
 
 }  // namespace runner

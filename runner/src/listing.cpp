@@ -1,6 +1,6 @@
 #include "listing.hpp"
 
-#include "json_report.hpp"
+#include "report_formats.hpp"
 
 namespace runner {
 namespace {
@@ -11,18 +11,23 @@ std::string counted(std::size_t count, const char* singular, const char* plural)
 
 }  // namespace
 
-void write_listing(ReportStream& out, OutputFormat format, std::span<const SelectedTest> tests) {
-    if (format == OutputFormat::json) {
-        write_json_listing(out, tests);
-        return;
-    }
+// The name lines alone: what test discovery reads.
+void write_name_listing(ReportStream& out, std::span<const SelectedTest> tests) {
     for (const SelectedTest& selected : tests) out << selected.test->name << ": test\n";
-    if (format != OutputFormat::terse) {
-        if (!tests.empty()) out << "\n";
-        out << counted(tests.size(), "test", "tests") << ", "
-            << counted(0, "benchmark", "benchmarks") << "\n";
-    }
     out << std::flush;
+}
+
+// The name lines, then the count line for a reader.
+void write_plain_listing(ReportStream& out, std::span<const SelectedTest> tests) {
+    for (const SelectedTest& selected : tests) out << selected.test->name << ": test\n";
+    if (!tests.empty()) out << "\n";
+    out << counted(tests.size(), "test", "tests") << ", " << counted(0, "benchmark", "benchmarks")
+        << "\n"
+        << std::flush;
+}
+
+void write_listing(ReportStream& out, OutputFormat format, std::span<const SelectedTest> tests) {
+    report_format(format).write_listing(out, tests);
 }
 
 }  // namespace runner

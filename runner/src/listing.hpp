@@ -8,7 +8,8 @@
 
 namespace runner {
 
-// `--list`: the selected tests in registry order, in the requested format. Nothing runs.
+// `--list`: the selected tests in registry order, written by the format's listing writer.
+// Nothing runs.
 void write_listing(ReportStream& out, OutputFormat format, std::span<const SelectedTest> tests);
 
 }  // namespace runner

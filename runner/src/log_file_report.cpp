@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "debugrepr/debug_text.hpp"
 #include "report_text.hpp"
 
 namespace runner {
@@ -11,27 +12,32 @@ std::variant<std::unique_ptr<LogFileReport>, std::string> LogFileReport::create(
     const std::filesystem::path& path, bool report_time) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
-        return "cannot create the log file `" + path.string() + "`: " + std::strerror(errno);
+        return "cannot create the log file `" + debugrepr::message_word(path.string()) +
+               "`: " + std::strerror(errno);
     }
     return std::unique_ptr<LogFileReport>(new LogFileReport(file, report_time));
 }
 
+// One line per finished test, whatever a message or a name holds: line breaks and other
+// characters that do not print are written as escapes.
 void LogFileReport::on_test_result(const TestResult& result) {
     switch (result.kind) {
         case ResultKind::ok:
             out_ << "ok";
             break;
         case ResultKind::ignored:
-            out_ << (result.message ? "ignored: " + *result.message : std::string("ignored"));
+            out_ << "ignored";
+            if (result.message) out_ << ": " << debugrepr::message_word(*result.message);
             break;
         case ResultKind::failed:
-            out_ << (result.message ? "failed: " + *result.message : std::string("failed"));
+            out_ << "failed";
+            if (result.message) out_ << ": " << debugrepr::message_word(*result.message);
             break;
         case ResultKind::time_limit_exceeded:
             out_ << "failed (time limit exceeded)";
             break;
     }
-    out_ << " " << result.test->name;
+    out_ << " " << debugrepr::message_word(result.test->name);
     if (report_time_ && result.kind != ResultKind::ignored) {
         out_ << " <" << format_seconds(result.exec_time, 3) << "s>";
     }

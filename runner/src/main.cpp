@@ -7,21 +7,19 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include <unistd.h>
 
-#include "console_report.hpp"
 #include "execute.hpp"
 #include "failure_report.hpp"
-#include "json_report.hpp"
-#include "junit_report.hpp"
 #include "listener_group.hpp"
 #include "listing.hpp"
 #include "log_file_report.hpp"
 #include "output_capture.hpp"
-#include "palette.hpp"
+#include "report_formats.hpp"
 #include "report_stream.hpp"
 #include "runner/run.hpp"
 #include "runner/select.hpp"
@@ -67,27 +65,6 @@ std::string program_name(const std::vector<std::string>& args) {
     return std::filesystem::path(args.front()).filename().string();
 }
 
-std::unique_ptr<RunListener> console_report(const Options& options, ReportStream& out,
-                                            const Environment& env, const std::string& suite) {
-    const ConsoleSettings settings{options.show_output, options.report_time, options.ensure_time,
-                                   options.time_thresholds};
-    switch (options.format) {
-        case OutputFormat::json:
-            return std::make_unique<JsonReport>(out, options.show_output, options.report_time);
-        case OutputFormat::junit:
-            return std::make_unique<JunitReport>(out, suite);
-        case OutputFormat::pretty:
-        case OutputFormat::terse:
-            break;
-    }
-    const Palette palette =
-        use_colour(options, ::isatty(STDOUT_FILENO) == 1) ? Palette::for_terminal(env) : Palette();
-    if (options.format == OutputFormat::terse) {
-        return std::make_unique<TerseReport>(out, palette, settings);
-    }
-    return std::make_unique<PrettyReport>(out, palette, settings);
-}
-
 int run(const Options& options, std::vector<TestDescriptor>& tests, const std::string& suite,
         const Environment& env, const RunConfig& config, ReportStream& out,
         std::unique_ptr<LogFileReport> log_file) {
@@ -124,7 +101,8 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     settings.start_thread = config.start_thread;
 
     ListenerGroup listeners;
-    listeners.add(console_report(options, out, env, suite));
+    const ReportContext context{out, options, env, suite, ::isatty(STDOUT_FILENO) == 1};
+    listeners.add(report_format(options.format).make_report(context));
     if (log_file) listeners.add(std::move(log_file));
 
     std::optional<OutputCapture> capture;
@@ -159,7 +137,14 @@ int run_tests_with(const std::vector<std::string>& args, Registry registry, cons
 
     std::unique_ptr<LogFileReport> log_file;
     if (options.logfile) {
-        out << "warning: `--logfile` is deprecated" << std::flush;
+        // Before a report for people the warning leads its first line (which begins with a line
+        // break); where programs read standard output it would corrupt what they read.
+        constexpr std::string_view warning = "warning: `--logfile` is deprecated";
+        if (stdout_is_machine_readable(options)) {
+            std::cerr << warning << "\n" << std::flush;
+        } else {
+            out << warning << std::flush;
+        }
         auto created = LogFileReport::create(*options.logfile, options.report_time);
         if (auto* message = std::get_if<std::string>(&created)) return report_error(*message);
         log_file = std::move(std::get<std::unique_ptr<LogFileReport>>(created));

@@ -2,8 +2,72 @@
 
 #include <array>
 
+#include "report_formats.hpp"
+
 namespace runner {
 namespace {
+
+// A text assembled at compile time from the format table, so the `--format` row names exactly
+// the formats there are.
+template <std::size_t N>
+struct FixedText {
+    std::array<char, N> chars{};
+    std::size_t size = 0;
+
+    constexpr void append(std::string_view text) {
+        for (char c : text) chars[size++] = c;
+    }
+    constexpr std::string_view view() const { return {chars.data(), size}; }
+};
+
+// "pretty|terse|json|junit"
+struct FormatNames {
+    template <class Text>
+    constexpr void operator()(Text& text) const {
+        for (std::size_t i = 0; i < report_formats.size(); ++i) {
+            if (i != 0) text.append("|");
+            text.append(report_formats[i].name);
+        }
+    }
+};
+
+// The heading, then "NAME = HELP;" per format, the last one without the semicolon.
+struct FormatDescription {
+    template <class Text>
+    constexpr void operator()(Text& text) const {
+        text.append("Configure formatting of output:");
+        for (std::size_t i = 0; i < report_formats.size(); ++i) {
+            text.append("\n");
+            text.append(report_formats[i].name);
+            text.append(" = ");
+            text.append(report_formats[i].help);
+            if (i + 1 != report_formats.size()) text.append(";");
+        }
+    }
+};
+
+// Measures what a writer appends.
+struct TextLength {
+    std::size_t size = 0;
+    constexpr void append(std::string_view text) { size += text.size(); }
+};
+
+template <class Writer>
+constexpr std::size_t length_of() {
+    TextLength length;
+    Writer{}(length);
+    return length.size;
+}
+
+template <class Writer>
+constexpr auto built_text() {
+    FixedText<length_of<Writer>()> text;
+    Writer{}(text);
+    return text;
+}
+
+constexpr auto format_value_name = built_text<FormatNames>();
+constexpr auto format_description = built_text<FormatDescription>();
 
 // clang-format off
 constexpr std::array<OptionEntry, option_count> options{{
@@ -50,12 +114,8 @@ constexpr std::array<OptionEntry, option_count> options{{
      "auto   = colorize if stdout is a tty and tests are run on serially (default);\n"
      "always = always colorize output;\n"
      "never  = never colorize output;"},
-    {OptionId::format, '\0', "format", "pretty|terse|json|junit",
-     "Configure formatting of output:\n"
-     "pretty = Print verbose output;\n"
-     "terse  = Display one character per test;\n"
-     "json   = Output a json document;\n"
-     "junit  = Output a JUnit document"},
+    {OptionId::format, '\0', "format", format_value_name.view(),
+     format_description.view()},
     {OptionId::show_output, '\0', "show-output", "",
      "Show captured stdout of successful tests"},
     {OptionId::unstable_z, 'Z', "", "unstable-options",

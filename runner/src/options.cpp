@@ -5,10 +5,12 @@
 #include <string_view>
 
 #include "command_words.hpp"
+#include "debugrepr/debug_text.hpp"
 #include "decimal_number.hpp"
 #include "environment_settings.hpp"
 #include "help_text.hpp"
 #include "option_table.hpp"
+#include "report_formats.hpp"
 #include "runner/options.hpp"
 
 namespace runner {
@@ -114,7 +116,8 @@ class CommandLineChecks {
         } else if (value == "never") {
             options_.color = ColorConfig::never;
         } else {
-            return "argument for --color must be auto, always, or never (was " + value + ")";
+            return "argument for --color must be auto, always, or never (was " +
+                   debugrepr::message_word(value) + ")";
         }
         return std::nullopt;
     }
@@ -126,17 +129,26 @@ class CommandLineChecks {
             return std::nullopt;
         }
         const std::string& value = words_.value(OptionId::format);
-        if (value == "pretty") {
-            options_.format = OutputFormat::pretty;
-        } else if (value == "terse") {
-            options_.format = OutputFormat::terse;
-        } else if (value == "json" || value == "junit") {
-            if (!options_.unstable_allowed) return unstable_only("the \"" + value + "\" format");
-            options_.format = value == "json" ? OutputFormat::json : OutputFormat::junit;
-        } else {
-            return "argument for --format must be pretty, terse, json or junit (was " + value + ")";
+        const ReportFormat* format = find_report_format(value);
+        if (format == nullptr) {
+            return "argument for --format must be " + format_names() + " (was " +
+                   debugrepr::message_word(value) + ")";
         }
+        if (format->unstable && !options_.unstable_allowed) {
+            return unstable_only("the \"" + std::string(format->name) + "\" format");
+        }
+        options_.format = format->id;
         return std::nullopt;
+    }
+
+    // "pretty, terse, json or junit"
+    static std::string format_names() {
+        std::string names;
+        for (std::size_t i = 0; i < report_formats.size(); ++i) {
+            if (i != 0) names += i + 1 == report_formats.size() ? " or " : ", ";
+            names += report_formats[i].name;
+        }
+        return names;
     }
 
     // The variables are read after every command-line check, so a bad command line is always
@@ -186,7 +198,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
     const CommandWords& words = std::get<CommandWords>(split);
 
     if (words.has(OptionId::help)) {
-        return ShowHelp{help_page(args.empty() ? std::string_view("...") : args.front())};
+        // An empty name is no name.
+        const bool named = !args.empty() && !args.front().empty();
+        return ShowHelp{help_page(named ? debugrepr::message_word(args.front()) : "...")};
     }
 
     // An empty reader means an empty environment rather than an exception.

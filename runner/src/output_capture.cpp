@@ -18,14 +18,14 @@ OutputCapture::~OutputCapture() {
     std::clog.rdbuf(log_.real());
 }
 
-std::string* OutputCapture::sink_of_this_thread() {
+CapturedOutput* OutputCapture::sink_of_this_thread() {
     std::lock_guard lock(mutex_);
     auto found = sinks_.find(std::this_thread::get_id());
     return found == sinks_.end() ? nullptr : found->second;
 }
 
 // Only the owning thread adds or removes its entry, so the pointer stays valid after the lock.
-OutputCapture::Scope::Scope(OutputCapture& capture, std::string& sink) : capture_(capture) {
+OutputCapture::Scope::Scope(OutputCapture& capture, CapturedOutput& sink) : capture_(capture) {
     std::lock_guard lock(capture_.mutex_);
     capture_.sinks_[std::this_thread::get_id()] = &sink;
 }
@@ -37,7 +37,7 @@ OutputCapture::Scope::~Scope() {
 
 OutputCapture::RoutingBuf::int_type OutputCapture::RoutingBuf::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (std::string* sink = owner_.sink_of_this_thread()) {
+    if (CapturedOutput* sink = owner_.sink_of_this_thread()) {
         sink->push_back(traits_type::to_char_type(c));
         return c;
     }
@@ -45,8 +45,8 @@ OutputCapture::RoutingBuf::int_type OutputCapture::RoutingBuf::overflow(int_type
 }
 
 std::streamsize OutputCapture::RoutingBuf::xsputn(const char* text, std::streamsize count) {
-    if (std::string* sink = owner_.sink_of_this_thread()) {
-        sink->append(text, static_cast<std::size_t>(count));
+    if (CapturedOutput* sink = owner_.sink_of_this_thread()) {
+        sink->append(std::string_view(text, static_cast<std::size_t>(count)));
         return count;
     }
     return real_->sputn(text, count);

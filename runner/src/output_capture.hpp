@@ -7,6 +7,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "captured_output.hpp"
+
 namespace runner {
 
 // Routes std::cout, std::cerr and std::clog: a thread that is capturing writes into its own
@@ -22,7 +24,7 @@ class OutputCapture {
     // While alive, the calling thread's writes to the three streams append to `sink`.
     class Scope {
       public:
-        Scope(OutputCapture& capture, std::string& sink);
+        Scope(OutputCapture& capture, CapturedOutput& sink);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -47,10 +49,10 @@ class OutputCapture {
         std::streambuf* real_;
     };
 
-    std::string* sink_of_this_thread();
+    CapturedOutput* sink_of_this_thread();
 
     std::mutex mutex_;
-    std::unordered_map<std::thread::id, std::string*> sinks_;
+    std::unordered_map<std::thread::id, CapturedOutput*> sinks_;
     RoutingBuf out_;
     RoutingBuf err_;
     RoutingBuf log_;

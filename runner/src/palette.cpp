@@ -49,18 +49,26 @@ class TerminalDescription {
 }  // namespace
 
 Palette Palette::for_terminal(const Environment& env) {
-    Palette palette;
     const std::optional<std::string> term = env("TERM");
-    if (!term || term->empty()) return palette;
+    if (!term || term->empty()) return {};
     TerminalDescription description(*term);
-    if (!description.loaded()) return palette;
+    if (!description.loaded()) return {};
     const char* setaf_sequence = string_capability("setaf");
     const char* sgr0_sequence = string_capability("sgr0");
-    if (setaf_sequence == nullptr || sgr0_sequence == nullptr) return palette;
-    palette.green_ = foreground(setaf_sequence, terminfo_green);
-    palette.red_ = foreground(setaf_sequence, terminfo_red);
-    palette.yellow_ = foreground(setaf_sequence, terminfo_yellow);
-    palette.reset_ = sgr0_sequence;
+    if (setaf_sequence == nullptr || sgr0_sequence == nullptr) return {};
+    return from_sequences(foreground(setaf_sequence, terminfo_green),
+                          foreground(setaf_sequence, terminfo_red),
+                          foreground(setaf_sequence, terminfo_yellow), sgr0_sequence);
+}
+
+Palette Palette::from_sequences(std::string green, std::string red, std::string yellow,
+                                std::string reset) {
+    Palette palette;
+    if (green.empty() || red.empty() || yellow.empty() || reset.empty()) return palette;
+    palette.green_ = std::move(green);
+    palette.red_ = std::move(red);
+    palette.yellow_ = std::move(yellow);
+    palette.reset_ = std::move(reset);
     return palette;
 }
 
@@ -75,14 +83,18 @@ std::string Palette::paint(std::string_view text, Colour colour) const {
     return painted;
 }
 
-bool use_colour(const Options& options, bool stdout_is_terminal) {
+bool use_colour(const Options& options, bool stdout_is_terminal, const Environment& env) {
     switch (options.color) {
         case ColorConfig::always:
             return true;
         case ColorConfig::never:
             return false;
         case ColorConfig::automatic:
-            return !options.nocapture && stdout_is_terminal;
+            if (options.nocapture || !stdout_is_terminal) return false;
+            if (const std::optional<std::string> no_color = env("NO_COLOR")) {
+                return no_color->empty();
+            }
+            return true;
     }
     return false;
 }

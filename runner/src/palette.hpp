@@ -19,6 +19,11 @@ class Palette {
     // no colour capabilities.
     static Palette for_terminal(const Environment& env);
 
+    // A palette of these sequences; empty unless every one of them is a non-empty text, so a
+    // terminal description that lacks a colour (or answers with nothing) gives no colour at all.
+    static Palette from_sequences(std::string green, std::string red, std::string yellow,
+                                  std::string reset);
+
     std::string paint(std::string_view text, Colour colour) const;
     bool empty() const { return reset_.empty(); }
 
@@ -26,8 +31,8 @@ class Palette {
     std::string green_, red_, yellow_, reset_;
 };
 
-// Whether results are coloured: `always`, `never`, or for `auto` only when output is captured
-// and standard output is a terminal.
-bool use_colour(const Options& options, bool stdout_is_terminal);
+// Whether results are coloured: `always`, `never`, or for `auto` only when output is captured,
+// standard output is a terminal and NO_COLOR is not set to a non-empty value.
+bool use_colour(const Options& options, bool stdout_is_terminal, const Environment& env);
 
 }  // namespace runner

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "time_limit.hpp"
+
 namespace runner {
 
 std::string format_seconds(std::chrono::nanoseconds duration, int decimals) {
@@ -19,31 +21,57 @@ std::string run_start_text(const RunStart& start) {
     return text + "\n";
 }
 
-std::string shown_output(const TestResult& result) {
-    std::string output = result.output;
-    if (result.message && result.kind != ResultKind::ignored) {
-        output += "note: " + *result.message + "\n";
-    }
-    return output;
+std::optional<std::string> result_note(const TestResult& result) {
+    if (!result.message || result.kind == ResultKind::ignored) return std::nullopt;
+    return "note: " + *result.message + "\n";
 }
 
-std::string result_block(std::string_view heading, const std::vector<TestResult>& results) {
-    std::string text = "\n";
-    text.append(heading).append(":\n");
-    std::string outputs;
-    for (const TestResult& result : results) {
-        const std::string output = shown_output(result);
-        if (output.empty()) continue;
-        outputs += "---- " + std::string(result.test->name) + " stdout ----\n" + output + "\n";
+bool has_shown_output(const TestResult& result) {
+    return (result.output && !result.output->empty()) || result_note(result).has_value();
+}
+
+void write_shown_output(std::ostream& out, const TestResult& result) {
+    if (result.output) {
+        result.output->for_each_piece([&](std::string_view piece) { out << piece; });
     }
-    if (!outputs.empty()) text += "\n" + outputs;
-    text.append("\n").append(heading).append(":\n");
+    if (const auto note = result_note(result)) out << *note;
+}
+
+void write_result_block(std::ostream& out, std::string_view heading,
+                        std::span<const TestResult* const> results) {
+    out << "\n" << heading << ":\n";
+    bool any_output = false;
+    for (const TestResult* result : results) {
+        if (!has_shown_output(*result)) continue;
+        if (!any_output) out << "\n";
+        any_output = true;
+        out << "---- " << result->test->name << " stdout ----\n";
+        write_shown_output(out, *result);
+        out << "\n";
+    }
+    out << "\n" << heading << ":\n";
     std::vector<std::string_view> names;
     names.reserve(results.size());
-    for (const TestResult& result : results) names.push_back(result.test->name);
+    for (const TestResult* result : results) names.push_back(result->test->name);
     std::sort(names.begin(), names.end());
-    for (std::string_view name : names) text += "    " + std::string(name) + "\n";
-    return text;
+    for (std::string_view name : names) out << "    " << name << "\n";
+}
+
+std::vector<const TestResult*> pointers_to(const std::vector<TestResult>& results) {
+    std::vector<const TestResult*> pointers;
+    pointers.reserve(results.size());
+    for (const TestResult& result : results) pointers.push_back(&result);
+    return pointers;
+}
+
+std::string slow_test_text(const TestDescriptor& test, std::chrono::milliseconds threshold) {
+    const auto count = threshold.count();
+    const bool whole_seconds = count % 1000 == 0;
+    const auto amount = whole_seconds ? count / 1000 : count;
+    const char* unit = whole_seconds ? (amount == 1 ? "second" : "seconds")
+                                     : (amount == 1 ? "millisecond" : "milliseconds");
+    return "test " + std::string(test.name) + " has been running for over " +
+           std::to_string(amount) + " " + unit + "\n";
 }
 
 std::string summary_text(const RunEnd& end, const Palette& palette) {
@@ -69,9 +97,9 @@ std::string time_suffix(const TestResult& result, const std::optional<TimeThresh
     text.append(format_seconds(result.exec_time, 3)).append("s>");
     std::string painted = text;
     if (threshold) {
-        if (result.exec_time >= threshold->critical) {
+        if (reaches(result.exec_time, threshold->critical)) {
             painted = palette.paint(text, Colour::red);
-        } else if (result.exec_time >= threshold->warn) {
+        } else if (reaches(result.exec_time, threshold->warn)) {
             painted = palette.paint(text, Colour::yellow);
         }
     }

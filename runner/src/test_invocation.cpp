@@ -74,7 +74,10 @@ TestResult judge(const TestDescriptor& test, Invocation invocation) {
     TestResult result;
     result.test = &test;
     result.exec_time = invocation.elapsed;
-    result.output = std::move(invocation.output);
+    // Shared read-only from here on: every report that shows it reads this one copy.
+    if (!invocation.output.empty()) {
+        result.output = std::make_shared<const CapturedOutput>(std::move(invocation.output));
+    }
     const bool failed = invocation.failure.has_value();
     switch (test.should_fail.kind) {
         case ShouldFail::Kind::no:

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "captured_output.hpp"
 #include "events.hpp"
 #include "failure_report.hpp"
 #include "output_capture.hpp"
@@ -18,7 +19,7 @@ struct Invocation {
     // True when the failure was returned by the function rather than raised: its message is
     // shown as a note, since no failure report was written for it.
     bool returned_failure = false;
-    std::string output;
+    CapturedOutput output;
     std::chrono::nanoseconds elapsed{0};
 };
 

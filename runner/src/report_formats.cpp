@@ -1,0 +1,42 @@
+#include "report_formats.hpp"
+
+#include "console_report.hpp"
+#include "json_report.hpp"
+#include "junit_report.hpp"
+#include "palette.hpp"
+
+namespace runner {
+namespace {
+
+ConsoleSettings console_settings(const Options& options) {
+    return {options.show_output, options.report_time, options.ensure_time, options.time_thresholds};
+}
+
+Palette console_palette(const ReportContext& context) {
+    return use_colour(context.options, context.stdout_is_terminal, context.env)
+               ? Palette::for_terminal(context.env)
+               : Palette();
+}
+
+}  // namespace
+
+std::unique_ptr<RunListener> make_pretty_report(const ReportContext& context) {
+    return std::make_unique<PrettyReport>(context.out, console_palette(context),
+                                          console_settings(context.options));
+}
+
+std::unique_ptr<RunListener> make_terse_report(const ReportContext& context) {
+    return std::make_unique<TerseReport>(context.out, console_palette(context),
+                                         console_settings(context.options));
+}
+
+std::unique_ptr<RunListener> make_json_report(const ReportContext& context) {
+    return std::make_unique<JsonReport>(context.out, context.options.show_output,
+                                        context.options.report_time);
+}
+
+std::unique_ptr<RunListener> make_junit_report(const ReportContext& context) {
+    return std::make_unique<JunitReport>(context.out, std::string(context.suite_name));
+}
+
+}  // namespace runner

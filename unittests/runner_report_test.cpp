@@ -1,0 +1,207 @@
+// The runner's pieces between a finished test and the report: the captured output, time limits,
+// the slow-test notice, colour and the table of report formats.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "captured_output.hpp"
+#include "debugrepr/debug_text.hpp"
+#include "environment_settings.hpp"
+#include "palette.hpp"
+#include "report_formats.hpp"
+#include "report_text.hpp"
+#include "runner/options.hpp"
+#include "time_limit.hpp"
+
+namespace runner {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+Environment environment_of(std::map<std::string, std::string> variables) {
+    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
+        const auto found = variables.find(std::string(name));
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+// Written in pieces of every size, read back whole; read as text, no piece starts inside a
+// character, whatever the chunk boundaries cut.
+TEST(CapturedOutput, HoldsEveryByteAndHandsOutWholeCharacters) {
+    std::string text = "x";
+    for (int i = 0; i < 3000; ++i)
+        text += i % 3 == 0 ? "\xc3\xa9" : i % 3 == 1 ? "\xe6\x97\xa5" : "\xf0\x9f\x98\x80";
+    text += "\xc3";  // an unfinished character at the very end stays in the output
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{7}, std::size_t{255}, std::size_t{4096}, text.size()}) {
+        SCOPED_TRACE(piece);
+        CapturedOutput output;
+        for (std::size_t at = 0; at < text.size(); at += piece) {
+            output.append(std::string_view(text).substr(at, piece));
+        }
+        EXPECT_EQ(output.size(), text.size());
+        EXPECT_EQ(output.str(), text);
+        std::vector<std::string> pieces;
+        output.for_each_text_piece([&](std::string_view p) {
+            if (!p.empty()) pieces.emplace_back(p);
+        });
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            joined += pieces[i];
+            EXPECT_NE(static_cast<unsigned char>(pieces[i].front()) & 0xC0, 0x80) << "piece " << i;
+            if (i + 1 < pieces.size()) {
+                EXPECT_TRUE(debugrepr::is_valid_utf8(pieces[i])) << i;
+            }
+        }
+        EXPECT_EQ(joined, text);
+    }
+    EXPECT_TRUE(CapturedOutput().empty());
+}
+
+// Every threshold the environment accepts compares correctly, the largest included.
+TEST(TimeLimit, ComparesWithoutOverflowForEveryThreshold) {
+    constexpr auto most_ms = std::numeric_limits<milliseconds::rep>::max();
+    const struct {
+        nanoseconds elapsed;
+        milliseconds threshold;
+        bool reaches, exceeds;
+    } cases[] = {
+        {nanoseconds(0), milliseconds(0), true, false},
+        {milliseconds(100), milliseconds(100), true, false},
+        {milliseconds(100) + nanoseconds(1), milliseconds(100), true, true},
+        {milliseconds(99), milliseconds(100), false, false},
+        {nanoseconds(5), milliseconds(10000000000000), false, false},  // wrapped when converted
+        {nanoseconds::max(), milliseconds(10000000000000), false, false},
+        {nanoseconds(5), milliseconds(most_ms), false, false},
+        {nanoseconds::max(), milliseconds(9223372036854), true, true},
+        {nanoseconds(0), milliseconds(std::numeric_limits<milliseconds::rep>::min()), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.elapsed.count()) + " ns against " +
+                     std::to_string(c.threshold.count()) + " ms");
+        EXPECT_EQ(reaches(c.elapsed, c.threshold), c.reaches);
+        EXPECT_EQ(exceeds(c.elapsed, c.threshold), c.exceeds);
+    }
+}
+
+TEST(SlowTestNotice, IsWordedFromTheThresholdInForce) {
+    const TestDescriptor test{.name = "slow_one"};
+    const struct {
+        milliseconds threshold;
+        const char* expected;
+    } cases[] = {
+        {milliseconds(60000), "test slow_one has been running for over 60 seconds\n"},
+        {milliseconds(1000), "test slow_one has been running for over 1 second\n"},
+        {milliseconds(100), "test slow_one has been running for over 100 milliseconds\n"},
+        {milliseconds(1), "test slow_one has been running for over 1 millisecond\n"},
+        {milliseconds(1500), "test slow_one has been running for over 1500 milliseconds\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(slow_test_text(test, c.threshold), c.expected);
+}
+
+// The on/off variables read alike: unset and "0" are off, anything else (empty too) is on.
+TEST(EnvironmentSwitches, ReadEveryValueTheSameWay) {
+    const struct {
+        const char* name;
+        bool (*read)(const Environment&);
+    } switches[] = {{"MIRREL_TEST_NOCAPTURE", nocapture_from_env},
+                    {"MIRREL_TEST_SHUFFLE", shuffle_from_env},
+                    {"MIRREL_BACKTRACE", backtrace_from_env}};
+    const struct {
+        std::optional<std::string> value;
+        bool on;
+    } values[] = {{std::nullopt, false}, {"0", false}, {"", true},  {"1", true},
+                  {"full", true},        {"00", true}, {" 0", true}};
+    for (const auto& variable : switches) {
+        for (const auto& v : values) {
+            std::map<std::string, std::string> env;
+            if (v.value) env[variable.name] = *v.value;
+            EXPECT_EQ(variable.read(environment_of(env)), v.on)
+                << variable.name << "=" << v.value.value_or("(unset)");
+        }
+    }
+}
+
+TEST(Colour, AutoNeedsCaptureATerminalAndNoNoColor) {
+    const struct {
+        ColorConfig color;
+        bool nocapture, terminal;
+        std::optional<std::string> no_color;
+        bool coloured;
+    } cases[] = {
+        {ColorConfig::automatic, false, true, std::nullopt, true},
+        {ColorConfig::automatic, false, true, "", true},  // set but empty: not a request
+        {ColorConfig::automatic, false, true, "1", false},
+        {ColorConfig::automatic, false, true, "0", false},
+        {ColorConfig::automatic, false, false, std::nullopt, false},
+        {ColorConfig::automatic, true, true, std::nullopt, false},
+        {ColorConfig::always, false, false, "1", true},  // an explicit choice wins
+        {ColorConfig::never, false, true, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        options.color = c.color;
+        options.nocapture = c.nocapture;
+        std::map<std::string, std::string> env;
+        if (c.no_color) env["NO_COLOR"] = *c.no_color;
+        EXPECT_EQ(use_colour(options, c.terminal, environment_of(env)), c.coloured)
+            << static_cast<int>(c.color) << c.nocapture << c.terminal
+            << c.no_color.value_or("(unset)");
+    }
+}
+
+// Whatever the terminal description answers, a colour is either whole or absent.
+TEST(Colour, APaletteWithAnyEmptySequenceColoursNothing) {
+    const struct {
+        const char *green, *red, *yellow, *reset;
+        bool empty;
+    } cases[] = {
+        {"G", "R", "Y", "0", false}, {"", "R", "Y", "0", true}, {"G", "", "Y", "0", true},
+        {"G", "R", "", "0", true},   {"G", "R", "Y", "", true}, {"", "", "", "", true},
+    };
+    for (const auto& c : cases) {
+        const Palette palette = Palette::from_sequences(c.green, c.red, c.yellow, c.reset);
+        EXPECT_EQ(palette.empty(), c.empty);
+        EXPECT_EQ(palette.paint("ok", Colour::red), c.empty ? "ok" : "Rok0");
+    }
+}
+
+// Each row of the format table is what `--format` accepts, gated as the row says; the
+// refusal of an unknown value names every row.
+TEST(ReportFormats, TheTableDrivesTheOption) {
+    const Environment gate = environment_of({{"MIRREL_TEST_UNSTABLE", "1"}});
+    for (const ReportFormat& format : report_formats) {
+        SCOPED_TRACE(format.name);
+        const std::string name(format.name);
+        const auto plain = parse_command_line({"t", "--format", name}, gate);
+        if (format.unstable) {
+            ASSERT_TRUE(std::holds_alternative<OptionError>(plain));
+            EXPECT_NE(std::get<OptionError>(plain).message.find("\"" + name + "\" format"),
+                      std::string::npos);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Options>(plain));
+            EXPECT_EQ(std::get<Options>(plain).format, format.id);
+        }
+        const auto gated =
+            parse_command_line({"t", "-Z", "unstable-options", "--format", name}, gate);
+        ASSERT_TRUE(std::holds_alternative<Options>(gated));
+        EXPECT_EQ(std::get<Options>(gated).format, format.id);
+        EXPECT_EQ(&report_format(format.id), &format);
+        EXPECT_EQ(find_report_format(name), &format);
+    }
+    const auto unknown = parse_command_line({"t", "--format", "xml"}, gate);
+    ASSERT_TRUE(std::holds_alternative<OptionError>(unknown));
+    EXPECT_EQ(std::get<OptionError>(unknown).message,
+              "argument for --format must be pretty, terse, json or junit (was xml)");
+}
+
+}  // namespace
+}  // namespace runner
