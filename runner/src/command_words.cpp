@@ -12,7 +12,7 @@ namespace {
 // The name as the user wrote it, with what does not print escaped. Appended piece by piece:
 // g++ 12 warns falsely (-Wrestrict) about "'" + std::string(...).
 std::string quoted_name(std::string_view name) {
-    const std::string shown = debugrepr::message_word(name);
+    const std::string shown = debugrepr::escape_for_message(name);
     std::string quoted;
     quoted.reserve(shown.size() + 2);
     quoted += '\'';

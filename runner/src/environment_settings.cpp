@@ -15,7 +15,7 @@ bool set_and_not_zero(const Environment& env, std::string_view name) {
 }
 
 std::string variable_is(std::string_view name, std::string_view value) {
-    return std::string(name) + " is `" + debugrepr::message_word(value) + "`";
+    return std::string(name) + " is `" + debugrepr::escape_for_message(value) + "`";
 }
 
 std::optional<std::chrono::milliseconds> parse_milliseconds(std::string_view text) {

@@ -12,7 +12,7 @@ std::variant<std::unique_ptr<LogFileReport>, std::string> LogFileReport::create(
     const std::filesystem::path& path, bool report_time) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (file == nullptr) {
-        return "cannot create the log file `" + debugrepr::message_word(path.string()) +
+        return "cannot create the log file `" + debugrepr::escape_for_message(path.string()) +
                "`: " + std::strerror(errno);
     }
     return std::unique_ptr<LogFileReport>(new LogFileReport(file, report_time));
@@ -27,17 +27,17 @@ void LogFileReport::on_test_result(const TestResult& result) {
             break;
         case ResultKind::ignored:
             out_ << "ignored";
-            if (result.message) out_ << ": " << debugrepr::message_word(*result.message);
+            if (result.message) out_ << ": " << debugrepr::escape_for_message(*result.message);
             break;
         case ResultKind::failed:
             out_ << "failed";
-            if (result.message) out_ << ": " << debugrepr::message_word(*result.message);
+            if (result.message) out_ << ": " << debugrepr::escape_for_message(*result.message);
             break;
         case ResultKind::time_limit_exceeded:
             out_ << "failed (time limit exceeded)";
             break;
     }
-    out_ << " " << debugrepr::message_word(result.test->name);
+    out_ << " " << debugrepr::escape_for_message(result.test->name);
     if (report_time_ && result.kind != ResultKind::ignored) {
         out_ << " <" << format_seconds(result.exec_time, 3) << "s>";
     }

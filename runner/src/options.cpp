@@ -117,7 +117,7 @@ class CommandLineChecks {
             options_.color = ColorConfig::never;
         } else {
             return "argument for --color must be auto, always, or never (was " +
-                   debugrepr::message_word(value) + ")";
+                   debugrepr::escape_for_message(value) + ")";
         }
         return std::nullopt;
     }
@@ -132,7 +132,7 @@ class CommandLineChecks {
         const ReportFormat* format = find_report_format(value);
         if (format == nullptr) {
             return "argument for --format must be " + format_names() + " (was " +
-                   debugrepr::message_word(value) + ")";
+                   debugrepr::escape_for_message(value) + ")";
         }
         if (format->unstable && !options_.unstable_allowed) {
             return unstable_only("the \"" + std::string(format->name) + "\" format");
@@ -200,7 +200,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const
     if (words.has(OptionId::help)) {
         // An empty name is no name.
         const bool named = !args.empty() && !args.front().empty();
-        return ShowHelp{help_page(named ? debugrepr::message_word(args.front()) : "...")};
+        return ShowHelp{help_page(named ? debugrepr::escape_for_message(args.front()) : "...")};
     }
 
     // An empty reader means an empty environment rather than an exception.
