@@ -63,6 +63,10 @@ bool backtrace_from_env(const Environment& env) {
     return set_and_not_zero(env, env::backtrace);
 }
 
+bool isolate_from_env(const Environment& env) {
+    return set_and_not_zero(env, env::isolate);
+}
+
 std::variant<std::optional<std::uint64_t>, std::string> shuffle_seed_from_env(
     const Environment& env) {
     const std::optional<std::string> value = env(env::shuffle_seed);

@@ -24,6 +24,9 @@ bool shuffle_from_env(const Environment& env);
 // On ends a failure report with a stack trace.
 bool backtrace_from_env(const Environment& env);
 
+// On runs each test in a child process.
+bool isolate_from_env(const Environment& env);
+
 // Absent when the variable is unset.
 std::variant<std::optional<std::uint64_t>, std::string> shuffle_seed_from_env(
     const Environment& env);

@@ -1,15 +1,10 @@
 #include "execute.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include <pthread.h>
-
-#include "test_invocation.hpp"
+#include "test_strategy.hpp"
 #include "time_limit.hpp"
 
 namespace runner {
@@ -17,33 +12,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The kernel keeps at most 15 bytes of a thread name; cut on a character boundary.
-std::string os_thread_name(std::string_view name) {
-    constexpr std::size_t limit = 15;
-    if (name.size() <= limit) return std::string(name);
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return std::string(name.substr(0, end));
-}
-
 class Executor {
   public:
-    Executor(const ExecutionSettings& settings, OutputCapture* capture, FailureReporting& failures,
-             RunListener& listener)
-        : settings_(settings), context_{capture, failures}, listener_(listener) {}
+    Executor(const Options& options, const ExecutionPlan& plan, const RunConfig& config,
+             TestStrategy& strategy, RunListener& listener)
+        : options_(options),
+          plan_(plan),
+          slow_threshold_(config.slow_threshold),
+          strategy_(strategy),
+          listener_(listener) {}
 
     ExecutionOutcome run(const std::vector<SelectedTest>& order, std::size_t filtered_out) {
         counts_.filtered_out = filtered_out;
         counts_.total = order.size();
         const auto run_started = Clock::now();
-        listener_.on_run_start({order.size(), settings_.shuffle_seed, settings_.worker_count,
-                                settings_.slow_threshold});
+        listener_.on_run_start(
+            {order.size(), plan_.shuffle_seed, plan_.worker_count, slow_threshold_});
         note_write_error();
 
         std::size_t next = 0;
         while ((next < order.size() && !stop_starting_) || !running_.empty()) {
             while (!stop_starting_ && next < order.size() &&
-                   running_.size() < std::max<std::size_t>(settings_.worker_count, 1)) {
+                   running_.size() < std::max<std::size_t>(plan_.worker_count, 1)) {
                 start(order[next++]);
             }
             if (!running_.empty()) wait_for_progress();
@@ -64,11 +54,6 @@ class Executor {
         const TestDescriptor* test;
         Clock::time_point started;
         bool announced = false;
-        std::thread thread;
-    };
-    struct Finished {
-        std::size_t id;
-        Invocation invocation;
     };
 
     void start(const SelectedTest& selected) {
@@ -85,51 +70,30 @@ class Executor {
             return;
         }
         const std::size_t id = next_id_++;
-        try {
-            std::thread thread = spawn([this, id, &test] {
-                pthread_setname_np(pthread_self(), os_thread_name(test.name).c_str());
-                Invocation invocation = invoke_test(test, context_);
-                std::lock_guard lock(mutex_);
-                finished_.push_back({id, std::move(invocation)});
-                ready_.notify_one();
-            });
-            running_.push_back({id, &test, Clock::now(), false, std::move(thread)});
-        } catch (const std::system_error&) {
-            // No thread to be had (a thread limit): the test runs here instead.
-            report(judge_with_time_limit(test, invoke_test(test, context_)));
+        const Clock::time_point started = Clock::now();
+        if (std::optional<Invocation> done = strategy_.start(id, test)) {
+            report(judge_with_time_limit(test, std::move(*done)));
+            return;
         }
-    }
-
-    std::thread spawn(std::function<void()> body) {
-        if (settings_.start_thread) return settings_.start_thread(std::move(body));
-        return std::thread(std::move(body));
+        running_.push_back({id, &test, started, false});
     }
 
     void wait_for_progress() {
-        std::unique_lock lock(mutex_);
-        while (finished_.empty()) {
-            const std::optional<Clock::time_point> deadline = next_slow_deadline();
-            if (!deadline) {
-                ready_.wait(lock);
-                continue;
+        for (;;) {
+            std::optional<FinishedTest> finished = strategy_.wait(next_slow_deadline());
+            if (finished) {
+                complete(std::move(*finished));
+                return;
             }
-            if (ready_.wait_until(lock, *deadline) == std::cv_status::timeout) {
-                lock.unlock();
-                announce_slow_tests();
-                lock.lock();
-            }
+            announce_slow_tests();
         }
-        std::deque<Finished> done;
-        done.swap(finished_);
-        lock.unlock();
-        for (Finished& finished : done) complete(std::move(finished));
     }
 
     std::optional<Clock::time_point> next_slow_deadline() const {
         std::optional<Clock::time_point> earliest;
         for (const Running& running : running_) {
             if (running.announced) continue;
-            const auto deadline = running.started + settings_.slow_threshold;
+            const auto deadline = running.started + slow_threshold_;
             if (!earliest || deadline < *earliest) earliest = deadline;
         }
         return earliest;
@@ -138,18 +102,17 @@ class Executor {
     void announce_slow_tests() {
         const auto now = Clock::now();
         for (Running& running : running_) {
-            if (running.announced || now < running.started + settings_.slow_threshold) continue;
+            if (running.announced || now < running.started + slow_threshold_) continue;
             running.announced = true;
             listener_.on_slow_test(*running.test);
             note_write_error();
         }
     }
 
-    void complete(Finished finished) {
+    void complete(FinishedTest finished) {
         auto found = std::find_if(running_.begin(), running_.end(),
                                   [&](const Running& r) { return r.id == finished.id; });
         if (found == running_.end()) return;
-        found->thread.join();
         const TestDescriptor& test = *found->test;
         running_.erase(found);
         report(judge_with_time_limit(test, std::move(finished.invocation)));
@@ -157,8 +120,8 @@ class Executor {
 
     TestResult judge_with_time_limit(const TestDescriptor& test, Invocation invocation) {
         TestResult result = judge(test, std::move(invocation));
-        if (result.kind == ResultKind::ok && settings_.ensure_time) {
-            const auto limit = critical_time(settings_.thresholds, test.test_type);
+        if (result.kind == ResultKind::ok && options_.ensure_time) {
+            const auto limit = critical_time(options_.time_thresholds, test.test_type);
             if (limit && exceeds(result.exec_time, *limit))
                 result.kind = ResultKind::time_limit_exceeded;
         }
@@ -176,7 +139,7 @@ class Executor {
             case ResultKind::failed:
             case ResultKind::time_limit_exceeded:
                 ++counts_.failed;
-                if (settings_.fail_fast) stop_starting_ = true;
+                if (options_.fail_fast) stop_starting_ = true;
                 break;
         }
         listener_.on_test_result(result);
@@ -188,7 +151,7 @@ class Executor {
         }
         switch (result.kind) {
             case ResultKind::ok:
-                if (settings_.keep_successes) successes_.push_back(std::move(result));
+                if (options_.show_output) successes_.push_back(std::move(result));
                 break;
             case ResultKind::failed:
                 failures_.push_back(std::move(result));
@@ -208,13 +171,11 @@ class Executor {
         if (write_error_) stop_starting_ = true;
     }
 
-    const ExecutionSettings& settings_;
-    InvocationContext context_;
+    const Options& options_;
+    const ExecutionPlan& plan_;
+    const std::chrono::milliseconds slow_threshold_;
+    TestStrategy& strategy_;
     RunListener& listener_;
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Finished> finished_;  // guarded by mutex_
 
     std::vector<Running> running_;
     std::size_t next_id_ = 0;
@@ -226,6 +187,11 @@ class Executor {
 };
 
 }  // namespace
+
+bool isolates_tests(const Options& options, bool can_unwind) {
+    if (options.force_run_in_process) return false;
+    return options.isolate || !can_unwind;
+}
 
 std::optional<TimeThreshold> threshold_for(const TimeThresholds& thresholds, TestType type) {
     switch (type) {
@@ -248,9 +214,14 @@ std::optional<std::chrono::milliseconds> critical_time(const TimeThresholds& thr
 }
 
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,
-                               const ExecutionSettings& settings, OutputCapture* capture,
+                               const Options& options, const ExecutionPlan& plan,
+                               const RunConfig& config, OutputCapture* capture,
                                FailureReporting& failures, RunListener& listener) {
-    Executor executor(settings, capture, failures, listener);
+    const std::unique_ptr<TestStrategy> strategy =
+        isolates_tests(options, build_can_unwind)
+            ? child_process_strategy(plan.program_name, capture != nullptr, failures)
+            : thread_strategy(plan.worker_count, capture, failures, config.start_thread);
+    Executor executor(options, plan, config, *strategy, listener);
     return executor.run(order, filtered_out);
 }
 

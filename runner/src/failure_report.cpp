@@ -41,6 +41,25 @@ FailureReporting FailureReporting::from_environment(const Environment& env) {
 std::string FailureReporting::report(std::string_view thread_name, long os_thread_id,
                                      const std::optional<SourceLocation>& location,
                                      std::string_view message, const StackTrace* trace) {
+    return compose(thread_name, os_thread_id, location, message, [trace]() -> std::string {
+        if (trace == nullptr || trace->size == 0) return {};
+        return format_stack_trace(*trace);
+    });
+}
+
+std::string FailureReporting::report(std::string_view thread_name, long os_thread_id,
+                                     const std::optional<SourceLocation>& location,
+                                     std::string_view message,
+                                     const std::optional<std::string>& formatted_trace) {
+    return compose(thread_name, os_thread_id, location, message,
+                   [&formatted_trace] { return formatted_trace.value_or(std::string()); });
+}
+
+// The trace is formatted only when the report shows it.
+template <class Trace>
+std::string FailureReporting::compose(std::string_view thread_name, long os_thread_id,
+                                      const std::optional<SourceLocation>& location,
+                                      std::string_view message, Trace trace_text) {
     std::string text = "\nthread '";
     text.append(thread_name)
         .append("' (")
@@ -53,9 +72,8 @@ std::string FailureReporting::report(std::string_view thread_name, long os_threa
     }
     text.append(":\n").append(message).append("\n");
     if (backtrace_enabled_) {
-        text += trace != nullptr && trace->size > 0
-                    ? format_stack_trace(*trace)
-                    : "note: no stack trace was recorded for this failure\n";
+        const std::string trace = trace_text();
+        text += !trace.empty() ? trace : "note: no stack trace was recorded for this failure\n";
     } else if (!note_shown_.exchange(true)) {
         text += "note: run with `";
         text.append(env::backtrace).append("=1` environment variable to display a backtrace\n");

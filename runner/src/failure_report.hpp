@@ -26,7 +26,19 @@ class FailureReporting {
                        const std::optional<SourceLocation>& location, std::string_view message,
                        const StackTrace* trace);
 
+    // The same report for a failure of another process, whose stack trace arrives formatted.
+    std::string report(std::string_view thread_name, long os_thread_id,
+                       const std::optional<SourceLocation>& location, std::string_view message,
+                       const std::optional<std::string>& formatted_trace);
+
+    bool backtrace_enabled() const { return backtrace_enabled_; }
+
   private:
+    template <class Trace>
+    std::string compose(std::string_view thread_name, long os_thread_id,
+                        const std::optional<SourceLocation>& location, std::string_view message,
+                        Trace trace_text);
+
     bool backtrace_enabled_;
     std::atomic<bool> note_shown_{false};
 };

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include "child_process.hpp"
+#include "child_test.hpp"
 #include "execute.hpp"
 #include "failure_report.hpp"
 #include "listener_group.hpp"
@@ -66,7 +68,7 @@ std::string program_name(const std::vector<std::string>& args) {
 }
 
 int run(const Options& options, std::vector<TestDescriptor>& tests, const std::string& suite,
-        const Environment& env, const RunConfig& config, ReportStream& out,
+        const std::string& program_path, const Environment& env, const RunConfig& config, ReportStream& out,
         std::unique_ptr<LogFileReport> log_file) {
     Selection selection = select_tests(tests, options);
     if (const auto error = apply_sharding(selection, env)) return report_error(*error);
@@ -90,15 +92,10 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     if (!seed && options.shuffle) seed = seed_from_clock();
     if (seed) shuffle_tests(selection.tests, *seed);
 
-    ExecutionSettings settings;
-    settings.worker_count = std::get<std::size_t>(workers);
-    settings.fail_fast = options.fail_fast;
-    settings.keep_successes = options.show_output;
-    settings.ensure_time = options.ensure_time;
-    settings.thresholds = options.time_thresholds;
-    settings.shuffle_seed = seed;
-    settings.slow_threshold = config.slow_threshold;
-    settings.start_thread = config.start_thread;
+    ExecutionPlan plan;
+    plan.worker_count = std::get<std::size_t>(workers);
+    plan.shuffle_seed = seed;
+    plan.program_name = program_path;
 
     ListenerGroup listeners;
     const ReportContext context{out, options, env, suite, ::isatty(STDOUT_FILENO) == 1};
@@ -108,7 +105,7 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     std::optional<OutputCapture> capture;
     if (!options.nocapture) capture.emplace();
     const ExecutionOutcome outcome =
-        execute_tests(selection.tests, selection.filtered_out, settings,
+        execute_tests(selection.tests, selection.filtered_out, options, plan, config,
                       capture ? &*capture : nullptr, failures, listeners);
     capture.reset();
 
@@ -122,6 +119,11 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
 
 int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
                    const RunConfig& config) {
+    // A process the runner started for one test runs that test and nothing else: it leaves the
+    // run's own files (such as the premature-exit marker) to its runner.
+    if (std::optional<std::string> channel = take_report_channel(child_channel_variable)) {
+        run_as_child(std::move(*channel), args, registry, env);
+    }
     const PrematureExitMarker running(env);
     // A closed pipe must surface as a failed write that is reported, not as a silent death.
     std::signal(SIGPIPE, SIG_IGN);
@@ -155,7 +157,8 @@ int run_tests_with(const std::vector<std::string>& args, Registry registry, cons
     tests.reserve(registry.size());
     for (const TestDescriptor* test : registry) tests.push_back(*test);
 
-    return run(options, tests, program_name(args), env, config, out, std::move(log_file));
+    return run(options, tests, program_name(args), args.empty() ? std::string() : args.front(), env,
+               config, out, std::move(log_file));
 }
 
 int run_tests_main(const std::vector<std::string>& args, Registry registry) {

@@ -182,6 +182,7 @@ class CommandLineChecks {
         options_.nocapture = words_.has(OptionId::no_capture) || words_.has(OptionId::nocapture) ||
                              nocapture_from_env(env_);
         options_.show_output = words_.has(OptionId::show_output);
+        options_.isolate = isolate_from_env(env_);
     }
 
     const CommandWords& words_;

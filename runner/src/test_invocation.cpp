@@ -10,6 +10,7 @@
 namespace runner {
 namespace {
 
+#if defined(__cpp_exceptions)
 std::string type_name_of_current_exception() {
     const std::type_info* type = abi::__cxa_current_exception_type();
     if (type == nullptr) return "unknown type";
@@ -18,40 +19,56 @@ std::string type_name_of_current_exception() {
         abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
     return status == 0 && demangled ? demangled.get() : type->name();
 }
+#endif
 
-void write_failure_report(InvocationContext& context, const TestDescriptor& test,
-                          const std::optional<SourceLocation>& location, const std::string& message,
-                          const StackTrace* trace) {
-    std::cerr << context.failures.report(test.name, current_os_thread_id(), location, message,
-                                         trace)
-              << std::flush;
+void call_unguarded(const TestDescriptor& test, CallResult& result) {
+    if (test.function == nullptr) {
+        result.returned_failure = "the test has no function to run";
+        return;
+    }
+    TestOutcome outcome = test.function();
+    if (!outcome.ok()) result.returned_failure = std::move(outcome.failure);
 }
 
-void call_function(const TestDescriptor& test, InvocationContext& context, Invocation& result) {
+}  // namespace
+
+CallResult call_test_function(const TestDescriptor& test) {
+    CallResult result;
+#if defined(__cpp_exceptions)
     try {
-        if (test.function == nullptr) {
-            result.failure = "the test has no function to run";
-            result.returned_failure = true;
-            return;
-        }
-        TestOutcome outcome = test.function();
-        if (!outcome.ok()) {
-            result.failure = std::move(outcome.failure);
-            result.returned_failure = true;
-        }
+        call_unguarded(test, result);
     } catch (const CheckFailure& failure) {
-        write_failure_report(context, test, failure.location, failure.message, &failure.trace);
-        result.failure = failure.message;
+        result.raised = RaisedFailure{failure.message, failure.location, failure.trace};
     } catch (const std::exception& error) {
-        const std::string message = "the test threw an exception of type " +
-                                    type_name_of_current_exception() + ": " + error.what();
-        write_failure_report(context, test, std::nullopt, message, nullptr);
-        result.failure = message;
+        result.raised = RaisedFailure{"the test threw an exception of type " +
+                                          type_name_of_current_exception() + ": " + error.what(),
+                                      std::nullopt, std::nullopt};
     } catch (...) {
-        const std::string message =
-            "the test threw an exception of type " + type_name_of_current_exception();
-        write_failure_report(context, test, std::nullopt, message, nullptr);
-        result.failure = message;
+        result.raised =
+            RaisedFailure{"the test threw an exception of type " + type_name_of_current_exception(),
+                          std::nullopt, std::nullopt};
+    }
+#else
+    // A failed check cannot unwind here: it ends the process (see stop_test_without_unwinding).
+    call_unguarded(test, result);
+#endif
+    return result;
+}
+
+namespace {
+
+void call_and_report(const TestDescriptor& test, InvocationContext& context, Invocation& result) {
+    CallResult call = call_test_function(test);
+    if (call.returned_failure) {
+        result.failure = std::move(call.returned_failure);
+        result.returned_failure = true;
+    } else if (call.raised) {
+        const RaisedFailure& raised = *call.raised;
+        std::cerr << context.failures.report(test.name, current_os_thread_id(), raised.location,
+                                             raised.message,
+                                             raised.trace ? &*raised.trace : nullptr)
+                  << std::flush;
+        result.failure = std::move(call.raised->message);
     }
 }
 
@@ -62,9 +79,9 @@ Invocation invoke_test(const TestDescriptor& test, InvocationContext& context) {
     const auto start = std::chrono::steady_clock::now();
     if (context.capture != nullptr) {
         OutputCapture::Scope scope(*context.capture, result.output);
-        call_function(test, context, result);
+        call_and_report(test, context, result);
     } else {
-        call_function(test, context, result);
+        call_and_report(test, context, result);
     }
     result.elapsed = std::chrono::steady_clock::now() - start;
     return result;
@@ -77,6 +94,11 @@ TestResult judge(const TestDescriptor& test, Invocation invocation) {
     // Shared read-only from here on: every report that shows it reads this one copy.
     if (!invocation.output.empty()) {
         result.output = std::make_shared<const CapturedOutput>(std::move(invocation.output));
+    }
+    if (invocation.crash) {
+        result.kind = ResultKind::failed;
+        result.message = std::move(invocation.crash);
+        return result;
     }
     const bool failed = invocation.failure.has_value();
     switch (test.should_fail.kind) {

@@ -19,9 +19,28 @@ struct Invocation {
     // True when the failure was returned by the function rather than raised: its message is
     // shown as a note, since no failure report was written for it.
     bool returned_failure = false;
+    // Set when the test's process ended before the test did: the cause. Such a test fails
+    // whatever its expected-failure marking says, since no check failed.
+    std::optional<std::string> crash;
     CapturedOutput output;
     std::chrono::nanoseconds elapsed{0};
 };
+
+// A failure raised while a test function ran: a failed check, or a stray exception.
+struct RaisedFailure {
+    std::string message;
+    std::optional<SourceLocation> location;  // absent for an exception
+    std::optional<StackTrace> trace;         // absent for an exception
+};
+
+// What calling a test function gave: success, a returned failure, or a raised one.
+struct CallResult {
+    std::optional<std::string> returned_failure;
+    std::optional<RaisedFailure> raised;
+};
+
+// Calls the test's function on the calling thread. Never throws in a build that can unwind.
+CallResult call_test_function(const TestDescriptor& test);
 
 struct InvocationContext {
     OutputCapture* capture = nullptr;  // null when capture is off

@@ -54,6 +54,9 @@ struct Options {
     bool show_output = false;
     bool unstable_allowed = false;
     bool force_run_in_process = false;
+    // Each test in a child process of its own: asked for through the isolation variable. The
+    // run also isolates when the build cannot unwind, unless `--force-run-in-process` is given.
+    bool isolate = false;
     bool exclude_should_panic = false;
     bool fail_fast = false;
     bool report_time = false;
@@ -86,6 +89,7 @@ inline constexpr std::string_view time_unit = "MIRREL_TEST_TIME_UNIT";
 inline constexpr std::string_view time_integration = "MIRREL_TEST_TIME_INTEGRATION";
 inline constexpr std::string_view time_doctest = "MIRREL_TEST_TIME_DOCTEST";
 inline constexpr std::string_view backtrace = "MIRREL_BACKTRACE";
+inline constexpr std::string_view isolate = "MIRREL_TEST_ISOLATE";
 }  // namespace env
 
 // What the command-line stage decides: print the help page, stop with an error message (written

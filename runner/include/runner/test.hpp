@@ -57,16 +57,27 @@ struct TestDescriptor {
 
 using Registry = std::span<const TestDescriptor* const>;
 
-// Thrown by a failed check; the runner turns it into the test's failure and its report.
+// A failed check; the runner turns it into the test's failure and its report.
 struct CheckFailure {
     std::string message;
     SourceLocation location;
     StackTrace trace{};
 };
 
+namespace detail {
+// Where a failed check goes in a build that cannot unwind: the test's child process reports it
+// to the runner and ends; a test forced to run inside the runner's process ends the process.
+[[noreturn]] void stop_test_without_unwinding(CheckFailure failure);
+}  // namespace detail
+
 [[noreturn]] inline void fail(std::string message,
                               SourceLocation location = SourceLocation::current()) {
+#if defined(__cpp_exceptions)
     throw CheckFailure{std::move(message), location, StackTrace::capture()};
+#else
+    detail::stop_test_without_unwinding(
+        CheckFailure{std::move(message), location, StackTrace::capture()});
+#endif
 }
 
 // The wrapper every registered test function goes through. A body that returns nothing ends

@@ -1,0 +1,96 @@
+#include <iostream>
+#include <unordered_map>
+
+#include "child_process.hpp"
+#include "child_report.hpp"
+#include "child_test.hpp"
+#include "test_strategy.hpp"
+
+namespace runner {
+namespace {
+
+class ChildStrategy : public TestStrategy {
+  public:
+    ChildStrategy(std::string program_name, bool capture, FailureReporting& failures)
+        : program_name_(std::move(program_name)), capture_(capture), failures_(failures) {}
+
+    std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) override {
+        ChildCommand command;
+        command.args = {program_name_, std::string(test.name)};
+        command.report_channel_variable = child_channel_variable;
+        command.capture_output = capture_;
+        if (auto error = children_.start(id, command)) {
+            Invocation invocation;
+            invocation.crash = "could not be started: " + *error;
+            return invocation;
+        }
+        started_[id] = {&test, Clock::now()};
+        return std::nullopt;
+    }
+
+    std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) override {
+        std::optional<ChildRun> run = children_.wait_any(deadline);
+        if (!run) return std::nullopt;
+        const auto found = started_.find(run->id);
+        const Started started = found->second;
+        started_.erase(found);
+        return FinishedTest{
+            run->id, invocation_of(*started.test, std::move(*run), Clock::now() - started.at)};
+    }
+
+  private:
+    struct Started {
+        const TestDescriptor* test;
+        Clock::time_point at;
+    };
+
+    Invocation invocation_of(const TestDescriptor& test, ChildRun run,
+                             std::chrono::nanoseconds wall_time) {
+        Invocation invocation;
+        invocation.output.append(run.output);
+        const std::optional<ChildOutcome> outcome = decode_child_outcome(run.report);
+        if (!outcome || run.end.how != ChildEnd::How::exited || run.end.code != 0) {
+            invocation.crash = describe_early_end(run.end);
+            invocation.elapsed = wall_time;
+            return invocation;
+        }
+        invocation.elapsed = outcome->elapsed;
+        if (const auto& failure = outcome->failure) {
+            invocation.failure = failure->message;
+            invocation.returned_failure = failure->returned;
+            if (!failure->returned) write_failure_report(test, *failure, invocation.output);
+        }
+        return invocation;
+    }
+
+    // The report a failed check writes, rendered here as it would be in the test's own process,
+    // so that the first failure of the whole run is the one that carries the note.
+    void write_failure_report(const TestDescriptor& test, const ChildFailure& failure,
+                              CapturedOutput& output) {
+        std::optional<SourceLocation> location;
+        if (failure.file)
+            location = SourceLocation{failure.file->c_str(), failure.line, failure.column};
+        const std::string report = failures_.report(test.name, failure.thread_id, location,
+                                                    failure.message, failure.trace);
+        if (capture_) {
+            output.append(report);
+        } else {
+            std::cerr << report << std::flush;
+        }
+    }
+
+    std::string program_name_;
+    bool capture_;
+    FailureReporting& failures_;
+    ChildProcesses children_;
+    std::unordered_map<std::size_t, Started> started_;
+};
+
+}  // namespace
+
+std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name, bool capture,
+                                                     FailureReporting& failures) {
+    return std::make_unique<ChildStrategy>(std::move(program_name), capture, failures);
+}
+
+}  // namespace runner

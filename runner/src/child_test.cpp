@@ -1,0 +1,112 @@
+#include "child_test.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "child_process.hpp"
+#include "child_report.hpp"
+#include "crash_note.hpp"
+#include "failure_report.hpp"
+#include "test_invocation.hpp"
+#include "thread_name.hpp"
+
+namespace runner {
+namespace {
+
+// The test this process runs for its runner, for a failed check that cannot unwind.
+struct ThisChild {
+    std::string channel;
+    std::chrono::steady_clock::time_point started;
+    bool backtrace = false;
+};
+const ThisChild* this_child = nullptr;
+
+ChildFailure raised_failure(std::string message, const std::optional<SourceLocation>& location,
+                            const StackTrace* trace, bool backtrace) {
+    ChildFailure out;
+    out.message = std::move(message);
+    if (location) {
+        out.file = location->file;
+        out.line = location->line;
+        out.column = location->column;
+    }
+    out.thread_id = current_os_thread_id();
+    if (backtrace && trace != nullptr && trace->size > 0) out.trace = format_stack_trace(*trace);
+    return out;
+}
+
+// Everything the test wrote reaches the pipes before the report says it has ended.
+[[noreturn]] void report_and_exit(const ThisChild& run, std::optional<ChildFailure> failure) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    ChildOutcome outcome;
+    outcome.elapsed = std::chrono::steady_clock::now() - run.started;
+    outcome.failure = std::move(failure);
+    const bool written = write_to_report_channel(run.channel, encode_child_outcome(outcome));
+    // Without destructors of statics or exit handlers: the test is over, nothing more belongs to
+    // it.
+    ::_exit(written ? 0 : 101);
+}
+
+}  // namespace
+
+void run_as_child(std::string channel, const std::vector<std::string>& args, Registry registry,
+                  const Environment& env) {
+    const std::string_view name = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+    const TestDescriptor* test = nullptr;
+    for (const TestDescriptor* candidate : registry) {
+        if (candidate->name == name) {
+            test = candidate;
+            break;
+        }
+    }
+    if (test == nullptr) {
+        std::cerr << "error: no test named `" << name << "` in this program\n" << std::flush;
+        ::_exit(101);
+    }
+    name_this_thread(test->name);
+
+    const ThisChild run{std::move(channel), std::chrono::steady_clock::now(),
+                        FailureReporting::from_environment(env).backtrace_enabled()};
+    this_child = &run;
+    CallResult call = call_test_function(*test);
+    std::optional<ChildFailure> failure;
+    if (call.returned_failure) {
+        failure.emplace();
+        failure->message = std::move(*call.returned_failure);
+        failure->returned = true;
+    } else if (call.raised) {
+        RaisedFailure& raised = *call.raised;
+        failure = raised_failure(std::move(raised.message), raised.location,
+                                 raised.trace ? &*raised.trace : nullptr, run.backtrace);
+    }
+    report_and_exit(run, std::move(failure));
+}
+
+namespace detail {
+
+void stop_test_without_unwinding(CheckFailure failure) {
+    if (this_child != nullptr) {
+        report_and_exit(*this_child, raised_failure(std::move(failure.message), failure.location,
+                                                    &failure.trace, this_child->backtrace));
+    }
+    // Forced to run inside the runner's process: the failure ends it, with its report on the
+    // real standard error (a captured one would die with the process).
+    const TestDescriptor* test = test_of_this_thread();
+    FailureReporting reporting = FailureReporting::from_environment(process_environment());
+    const std::string report =
+        reporting.report(test != nullptr ? test->name : std::string_view("main"),
+                         current_os_thread_id(), failure.location, failure.message, &failure.trace);
+    std::fputs(report.c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace detail
+}  // namespace runner

@@ -1,0 +1,48 @@
+#pragma once
+
+// How the executor gets a test run: on a thread of the runner's own process, or in a child
+// process of its own. The executor decides what starts when and reports; a strategy only runs.
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "failure_report.hpp"
+#include "output_capture.hpp"
+#include "runner/options.hpp"
+#include "runner/run.hpp"
+#include "test_invocation.hpp"
+
+namespace runner {
+
+struct FinishedTest {
+    std::size_t id = 0;
+    Invocation invocation;
+};
+
+class TestStrategy {
+  public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~TestStrategy() = default;
+
+    // Starts the test under this id. A test that cannot be started the strategy's way is run or
+    // failed at once instead, and its invocation returned.
+    virtual std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) = 0;
+
+    // The next test to finish; empty when the deadline came first.
+    virtual std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) = 0;
+};
+
+// Each test on a new thread named after it; a test whose thread cannot be created runs on the
+// calling thread. `capture` is null when output capture is off.
+std::unique_ptr<TestStrategy> thread_strategy(std::size_t worker_count, OutputCapture* capture,
+                                              FailureReporting& failures,
+                                              ThreadStarter start_thread);
+
+// Each test in a child process started afresh from the running program, under `program_name`.
+std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name, bool capture,
+                                                     FailureReporting& failures);
+
+}  // namespace runner

@@ -1,0 +1,293 @@
+// Tests in child processes: the crash fixture and the ordinary fixture run as processes, with and
+// without isolation; the choice of the mode and the record a child reports through.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "child_report.hpp"
+#include "execute.hpp"
+#include "runner/options.hpp"
+
+namespace {
+
+using child_process::Result;
+
+const std::string crash_fixture = RUNNER_CRASH_FIXTURE_PATH;
+const std::string fixture = RUNNER_FIXTURE_PATH;
+
+// Sanitizers would otherwise catch the crashes themselves and exit with a status of their own.
+const std::vector<std::string> base_env = {
+    "TERM=dumb", "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigill=0:detect_leaks=0"};
+
+Result run(const std::string& program, std::vector<std::string> args,
+           std::vector<std::string> env = {}) {
+    child_process::Spawn spawn;
+    spawn.args = {program};
+    spawn.args.insert(spawn.args.end(), args.begin(), args.end());
+    spawn.env = base_env;
+    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
+    return child_process::run(spawn);
+}
+
+Result run_isolated(const std::string& program, std::vector<std::string> args,
+                    std::vector<std::string> env = {}) {
+    env.push_back("MIRREL_TEST_ISOLATE=1");
+    return run(program, std::move(args), std::move(env));
+}
+
+std::string masked(const std::string& text) {
+    std::string out =
+        std::regex_replace(text, std::regex(R"(finished in \d+\.\d\ds)"), "finished in T.TTs");
+    out = std::regex_replace(out, std::regex(R"(\(\d+\) panicked)"), "(TID) panicked");
+    out = std::regex_replace(out, std::regex(R"((panicked at [^:\n]+:\d+):\d+:)"), "$1:COL:");
+    // The bulk output of prints_much, shortened to its first and last line.
+    return std::regex_replace(out, std::regex(R"(0000 x+\n(\d{4} x+\n)*3999 x+\n)"),
+                              "0000 x...\n...\n3999 x...\n");
+}
+
+// C stdio buffers standard output fully when it is a pipe, as it is for any program whose output
+// is collected, so the unbuffered standard error comes first.
+const char* const isolated_crash_report = R"(
+running 9 tests
+test aborts ... FAILED
+test calls_exit ... FAILED
+test fails_check ... FAILED
+test passes ... ok
+test printf_then_fails ... FAILED
+test prints_much ... ok
+test segfaults ... FAILED
+test starts_a_program ... ok
+test terminates ... FAILED
+
+failures:
+
+---- aborts stdout ----
+note: aborted
+
+---- calls_exit stdout ----
+note: exited with status 3 before the test finished
+
+---- fails_check stdout ----
+
+thread 'fails_check' (TID) panicked at unittests/crash_fixture.cpp:41:COL:
+assertion `left == right` failed
+  left: "left"
+ right: "right"
+note: run with `MIRREL_BACKTRACE=1` environment variable to display a backtrace
+
+---- printf_then_fails stdout ----
+and to stderr
+printed with printf
+
+thread 'printf_then_fails' (TID) panicked at unittests/crash_fixture.cpp:51:COL:
+assertion failed: 1 + 1 == 3
+
+---- segfaults stdout ----
+note: killed by signal 11 (SIGSEGV)
+
+---- terminates stdout ----
+terminate called without an active exception
+note: aborted
+
+
+failures:
+    aborts
+    calls_exit
+    fails_check
+    printf_then_fails
+    segfaults
+    terminates
+
+test result: FAILED. 3 passed; 6 failed; 0 ignored; 0 measured; 0 filtered out; finished in T.TTs
+
+)";
+
+TEST(RunnerIsolation, EachCrashFailsOnlyItsOwnTestWithItsCause) {
+    const Result result = run_isolated(crash_fixture, {"--test-threads", "1"});
+    EXPECT_EQ(masked(result.out), isolated_crash_report);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 101);
+}
+
+TEST(RunnerIsolation, OutputBelowTheStreamsIsCapturedWhole) {
+    const Result result = run_isolated(
+        crash_fixture, {"--show-output", "--exact", "prints_much", "starts_a_program"});
+    EXPECT_NE(result.out.find("---- prints_much stdout ----\n0000 " + std::string(60, 'x') + "\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("\n3999 " + std::string(60, 'x') + "\n\n"), std::string::npos);
+    EXPECT_NE(result.out.find("---- starts_a_program stdout ----\nfrom a child program\n\n"),
+              std::string::npos);
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(RunnerIsolation, WithoutCaptureChildrenWriteToTheConsole) {
+    const Result result =
+        run_isolated(crash_fixture, {"--no-capture", "--test-threads", "1", "printf_then_fails"});
+    EXPECT_NE(result.out.find("test printf_then_fails ... printed with printf\nFAILED\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_TRUE(result.err.starts_with("and to stderr\n\nthread 'printf_then_fails' ("))
+        << result.err;
+}
+
+// The ordinary fixture reads the same in both modes, whatever the kind of result, as a whole
+// report and with several workers.
+TEST(RunnerIsolation, EveryReportReadsTheSameInBothModes) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--test-threads", "1", "--skip", "slow"},
+             {"-q", "--test-threads", "1", "--skip", "slow", "--show-output"},
+             {"--test-threads", "1", "-Z", "unstable-options", "--format", "json", "--skip",
+              "slow"},
+             {"--test-threads", "1", "-Z", "unstable-options", "--format", "junit", "--skip",
+              "slow"},
+             {"--test-threads", "1", "-Z", "unstable-options", "--fail-fast"},
+             {"--test-threads", "1", "-Z", "unstable-options", "--shuffle-seed", "3", "--skip",
+              "slow"},
+         }) {
+        const std::vector<std::string> env = {"MIRREL_TEST_UNSTABLE=1"};
+        auto timeless = [](const std::string& text) {
+            std::string out = masked(text);
+            out =
+                std::regex_replace(out, std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": T");
+            return std::regex_replace(out, std::regex(R"(time="[0-9.]+")"), "time=\"T\"");
+        };
+        const Result threads = run(fixture, args, env);
+        const Result children = run_isolated(fixture, args, env);
+        EXPECT_EQ(timeless(children.out), timeless(threads.out)) << args[2];
+        EXPECT_EQ(children.exit_status, threads.exit_status);
+    }
+}
+
+TEST(RunnerIsolation, SlowChildIsAnnouncedOnceAsAThreadWouldBe) {
+    const std::vector<std::string> args = {"--test-threads", "1", "--exact", "slow", "passes"};
+    const std::vector<std::string> env = {"RUNNER_FIXTURE_SLOW_MS=100"};
+    const Result threads = run(fixture, args, env);
+    const Result children = run_isolated(fixture, args, env);
+    EXPECT_NE(threads.out.find("has been running for over"), std::string::npos) << threads.out;
+    EXPECT_EQ(masked(children.out), masked(threads.out));
+}
+
+std::string write_temp(const std::string& text) {
+    const std::string path = child_process::temp_path();
+    std::ofstream(path) << text;
+    return path;
+}
+
+TEST(RunnerIsolation, JsonAndJunitStayWholeWhenTestsCrash) {
+    const std::vector<std::string> env = {"MIRREL_TEST_UNSTABLE=1"};
+    const Result json =
+        run_isolated(crash_fixture, {"-Z", "unstable-options", "--format", "json"}, env);
+    const std::string json_path = write_temp(json.out);
+    const std::string script =
+        "import json,sys\n"
+        "events = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8')]\n"
+        "failed = sorted(e['name'] for e in events if e.get('event') == 'failed' and 'name' in e)\n"
+        "print(' '.join(failed))\n"
+        "print(next(e['message'] for e in events if e.get('name') == 'segfaults' and 'message' in "
+        "e))\n"
+        "end = events[-1]\n"
+        "print(end['type'], end['event'], end['passed'], end['failed'])\n";
+    const Result parsed = run(PYTHON3_PATH, {"-c", script, json_path});
+    std::remove(json_path.c_str());
+    EXPECT_EQ(parsed.out,
+              "aborts calls_exit fails_check printf_then_fails segfaults terminates\n"
+              "killed by signal 11 (SIGSEGV)\n"
+              "suite failed 3 6\n")
+        << parsed.err << json.out;
+    EXPECT_EQ(json.exit_status, 101);
+
+    const Result junit =
+        run_isolated(crash_fixture, {"-Z", "unstable-options", "--format", "junit"}, env);
+    const std::string junit_path = write_temp(junit.out);
+    const Result lint = run(XMLLINT_PATH, {"--noout", junit_path});
+    std::remove(junit_path.c_str());
+    EXPECT_EQ(lint.exit_status, 0) << lint.err << junit.out;
+    EXPECT_NE(junit.out.find("failures=\"6\" tests=\"9\""), std::string::npos) << junit.out;
+}
+
+// In the runner's own process a crash ends the run; the note names the test that was running.
+TEST(RunnerIsolation, InProcessCrashNamesTheTestAndTheWayOut) {
+    const struct {
+        const char* test;
+        const char* signal;
+    } cases[] = {
+        {"segfaults", "11 (SIGSEGV)"},
+        {"aborts", "6 (SIGABRT)"},
+        {"terminates", "6 (SIGABRT)"},
+    };
+    for (const auto& c : cases) {
+        for (const char* threads : {"1", "2"}) {
+            const Result result =
+                run(crash_fixture, {"--exact", "passes", c.test, "--test-threads", threads});
+            EXPECT_EQ(result.exit_status, -1) << c.test;  // ended by the signal
+            EXPECT_NE(
+                result.err.find(std::string("fatal signal ") + c.signal + " in test " + c.test +
+                                "; re-run with MIRREL_TEST_ISOLATE=1 to run each test in a "
+                                "process of its own\n"),
+                std::string::npos)
+                << c.test << ": " << result.err;
+        }
+    }
+}
+
+TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
+    const struct {
+        bool isolate;
+        bool force_in_process;
+        bool can_unwind;
+        bool isolated;
+    } rows[] = {
+        {false, false, true, false}, {true, false, true, true},   {false, false, false, true},
+        {true, true, true, false},   {false, true, false, false}, {true, false, false, true},
+    };
+    for (const auto& row : rows) {
+        runner::Options options;
+        options.isolate = row.isolate;
+        options.force_run_in_process = row.force_in_process;
+        EXPECT_EQ(runner::isolates_tests(options, row.can_unwind), row.isolated)
+            << row.isolate << row.force_in_process << row.can_unwind;
+    }
+    for (const auto& [value, isolate] : std::vector<std::pair<const char*, bool>>{
+             {nullptr, false}, {"0", false}, {"1", true}, {"", true}, {"yes", true}}) {
+        const runner::Environment env =
+            [value](std::string_view name) -> std::optional<std::string> {
+            if (name == runner::env::isolate && value != nullptr) return std::string(value);
+            return std::nullopt;
+        };
+        const auto parsed = runner::parse_command_line({"tests"}, env);
+        ASSERT_TRUE(std::holds_alternative<runner::Options>(parsed));
+        EXPECT_EQ(std::get<runner::Options>(parsed).isolate, isolate) << (value ? value : "unset");
+    }
+}
+
+TEST(RunnerIsolation, ChildRecordsSurviveAnyBytesAndRefuseCutOnes) {
+    runner::ChildFailure failure;
+    failure.message = std::string("a\nmessage with end 0:\n and \0 bytes", 34);
+    failure.file = "tests/x.cpp";
+    failure.line = 12;
+    failure.column = 5;
+    failure.thread_id = 4242;
+    failure.trace = "stack backtrace:\n   0: f\n";
+    runner::ChildFailure returned;
+    returned.message = "returned";
+    returned.returned = true;
+    for (const runner::ChildOutcome& outcome :
+         {runner::ChildOutcome{std::chrono::nanoseconds(123), std::nullopt},
+          runner::ChildOutcome{std::chrono::nanoseconds(5), failure},
+          runner::ChildOutcome{std::chrono::nanoseconds(0), returned}}) {
+        const std::string bytes = runner::encode_child_outcome(outcome);
+        EXPECT_EQ(runner::decode_child_outcome(bytes), outcome);
+        for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+            EXPECT_FALSE(runner::decode_child_outcome(bytes.substr(0, cut)).has_value()) << cut;
+        }
+        EXPECT_FALSE(runner::decode_child_outcome(bytes + "x").has_value());
+    }
+}
+
+}  // namespace
