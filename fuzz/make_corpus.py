@@ -15,6 +15,7 @@ CASES = ROOT.parent / "tests" / "cli_parse.cpp"
 # The runner harness reads a word starting with 0x01 as a variable setting: the next byte picks
 # the variable in the order of runner_options_property.cpp, the rest is its value.
 THREADS, NOCAPTURE, UNSTABLE, SHUFFLE, SEED, TIME_UNIT = range(6)
+ISOLATE = 9
 
 
 def variable(index, value):
@@ -84,6 +85,10 @@ ODD_RUNNER_INPUTS = [
     [b"cli_parse", b"--logfile"],
     [b"cli_parse", b"--list=yes", b"--bogus"],
     [b"", b"--ignored", b"--include-ignored"],
+    [b"cli_parse", variable(ISOLATE, b"1")],
+    [b"cli_parse", variable(ISOLATE, b"0"), b"--list"],
+    [b"cli_parse", b"-Z", b"unstable-options", b"--force-run-in-process", variable(UNSTABLE, b""),
+     variable(ISOLATE, b"")],
 ]
 
 

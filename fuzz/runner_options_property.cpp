@@ -12,10 +12,11 @@ namespace {
 
 constexpr std::uint8_t variable_marker = 0x01;
 
-constexpr std::array<std::string_view, 9> runner_variables{
+constexpr std::array<std::string_view, 10> runner_variables{
     runner::env::test_threads,     runner::env::nocapture,    runner::env::unstable,
     runner::env::shuffle,          runner::env::shuffle_seed, runner::env::time_unit,
     runner::env::time_integration, runner::env::time_doctest, runner::env::backtrace,
+    runner::env::isolate,
 };
 
 std::string describe(const CommandLineInput& input) {
