@@ -157,4 +157,73 @@ TEST(CiProtocol, RegisteredTestsRunInNameOrderThroughTheReadyMadeMain) {
     EXPECT_NE(result.out.find("  left: 2.5\n right: 3.0\n"), std::string::npos) << result.out;
 }
 
+// What differs between two runs of the same tests: the time taken and the threads' ids.
+std::string masked(const std::string& text) {
+    const std::string out =
+        std::regex_replace(text, std::regex(R"(finished in \d+\.\d\ds)"), "finished in T");
+    return std::regex_replace(out, std::regex(R"(\(\d+\) panicked)"), "(TID) panicked");
+}
+
+std::set<std::string> junit_cases(const std::string& xml) {
+    std::set<std::string> names;
+    const std::regex testcase(R"re(<testcase classname="[^"]*" name="([^"]*)")re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), testcase);
+         it != std::sregex_iterator(); ++it) {
+        names.insert((*it)[1]);
+    }
+    return names;
+}
+
+std::set<std::string> names_of(const std::map<std::string, std::string>& results) {
+    std::set<std::string> names;
+    for (const auto& [name, word] : results) names.insert(name);
+    return names;
+}
+
+bool well_formed(const std::string& path) {
+    return run(XMLLINT_PATH, {"--noout", path}).exit_status == 0;
+}
+
+TEST(CiProtocol, XmlOutputFileGetsTheJunitReportWhileStdoutKeepsItsOwn) {
+    const std::string xml = fresh_path();
+    const std::vector<std::string> args = {"--test-threads", "1"};
+    const Result plain = run(PROTOCOL_FIXTURE_PATH, args);
+    const Result with_file = run(PROTOCOL_FIXTURE_PATH, args, {"XML_OUTPUT_FILE=" + xml});
+
+    EXPECT_EQ(with_file.exit_status, 101);
+    EXPECT_EQ(masked(with_file.out), masked(plain.out));
+    EXPECT_EQ(with_file.err, plain.err);
+    ASSERT_TRUE(well_formed(xml));
+    const std::string document = child_process::read_file(xml);
+    EXPECT_EQ(junit_cases(document), names_of(reported(with_file.out)));
+    EXPECT_NE(document.find("failures=\"1\" tests=\"5\" skipped=\"1\""), std::string::npos)
+        << document;
+    EXPECT_NE(document.find("<testcase classname=\"protocol_fixture\" name=\"fails\""),
+              std::string::npos);
+    fs::remove(xml);
+}
+
+TEST(CiProtocol, AShardsJunitFileHoldsTheShardsCases) {
+    const std::string xml = fresh_path();
+    const Result shard =
+        run(CLI_PARSE_PATH, {},
+            {"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=1", "XML_OUTPUT_FILE=" + xml});
+    EXPECT_EQ(shard.exit_status, 0);
+    ASSERT_TRUE(well_formed(xml));
+    const auto cases = junit_cases(child_process::read_file(xml));
+    EXPECT_EQ(cases.size(), 14u);
+    EXPECT_EQ(cases, names_of(reported(shard.out)));
+    fs::remove(xml);
+}
+
+TEST(CiProtocol, AJunitFileThatCannotBeCreatedStopsTheRun) {
+    const Result result =
+        run(CLI_PARSE_PATH, {}, {"XML_OUTPUT_FILE=/nonexistent-directory/report.xml"});
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.err,
+              "error: cannot create the JUnit file /nonexistent-directory/report.xml: No such file "
+              "or directory\n");
+    EXPECT_EQ(result.out, "");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "child_test.hpp"
 #include "execute.hpp"
 #include "failure_report.hpp"
+#include "junit_file.hpp"
 #include "listener_group.hpp"
 #include "listing.hpp"
 #include "log_file_report.hpp"
@@ -101,6 +102,11 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     const ReportContext context{out, options, env, suite, ::isatty(STDOUT_FILENO) == 1};
     listeners.add(report_format(options.format).make_report(context));
     if (log_file) listeners.add(std::move(log_file));
+    if (const auto path = env(protocol_env::xml_output_file); path && !path->empty()) {
+        auto junit_file = JunitFile::create(*path, options, env, suite);
+        if (auto* message = std::get_if<std::string>(&junit_file)) return report_error(*message);
+        listeners.add(std::move(std::get<std::unique_ptr<JunitFile>>(junit_file)));
+    }
 
     std::optional<OutputCapture> capture;
     if (!options.nocapture) capture.emplace();
