@@ -43,10 +43,12 @@ int main(int argc, char** argv) {
     // A reader that goes away is a failed write like any other, reported and not fatal.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    std::vector<std::string> args{"mirrel"};
+    // The words are viewed where they stand; the parse copies only what the record keeps.
+    std::vector<std::string_view> args{"mirrel"};
+    args.reserve(static_cast<std::size_t>(argc > 0 ? argc : 1));
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-    const mirrel::ParseResult result = mirrel::parse_from_args(args);
+    const mirrel::ParseResult result = mirrel::parse_from_args(std::span<const std::string_view>(args));
     if (const auto* cli = std::get_if<mirrel::Cli>(&result)) {
         return write_output((cli->command ? mirrel::debug_repr(*cli->command) : "None") + "\n");
     }

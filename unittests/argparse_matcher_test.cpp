@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -16,8 +18,32 @@ namespace {
 using argparse::ErrorKind;
 
 std::string value_text(const argparse::Value& value) {
-    return std::visit([](const auto& v) { return debugrepr::render(v); }, value);
+    return std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, argparse::PathWord>) {
+                return debugrepr::render(v.native);
+            } else {
+                return debugrepr::render(v);
+            }
+        },
+        value);
 }
+
+// Any outcome but matches, laid out as the caller sees it.
+argparse::ErrorReport reported(const argparse::MatchResult& result) {
+    return std::visit(
+        [](const auto& outcome) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(outcome)>, argparse::Matches>) {
+                ADD_FAILURE() << "expected the match to fail";
+                return argparse::ErrorReport{};
+            } else {
+                return argparse::report(outcome);
+            }
+        },
+        result);
+}
+
+bool failed(const argparse::MatchResult& result) { return !std::holds_alternative<argparse::Matches>(result); }
 
 // The matches of the selected subcommand chain as " / sub arg=value ... / sub ...", arguments in
 // declaration order, '*' marking a value that came from a default.
@@ -32,14 +58,18 @@ std::string dump(const argparse::Command& command, argparse::Matches matches) {
     }
     if (auto sub = matches.take_subcommand()) {
         const argparse::Command* next = command.find_subcommand(sub->first);
-        out += " / " + sub->first + (next ? dump(*next, std::move(sub->second)) : " ?");
+        out += " / " + std::string(sub->first) + (next ? dump(*next, std::move(sub->second)) : " ?");
     }
     return out;
 }
 
 argparse::MatchResult run(std::vector<std::string> words) {
     static const argparse::Command root = toy::grammar();
-    return argparse::match(root, words);
+    // The outcome views the words: keep them for the whole test program.
+    static std::deque<std::vector<std::string>> kept;
+    static std::deque<std::vector<std::string_view>> kept_views;
+    const auto& stored = kept.emplace_back(std::move(words));
+    return argparse::match(root, kept_views.emplace_back(stored.begin(), stored.end()));
 }
 
 struct MatchCase {
@@ -51,9 +81,10 @@ class Matching : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(Matching, YieldsTheExpectedMatches) {
     const argparse::Command root = toy::grammar();
-    auto result = argparse::match(root, GetParam().words);
+    const std::vector<std::string_view> words(GetParam().words.begin(), GetParam().words.end());
+    auto result = argparse::match(root, words);
     ASSERT_TRUE(std::holds_alternative<argparse::Matches>(result))
-        << argparse::render(std::get<argparse::Error>(result));
+        << argparse::render(reported(result));
     EXPECT_EQ(dump(root, std::move(std::get<argparse::Matches>(result))), GetParam().expected);
 }
 
@@ -107,7 +138,7 @@ TEST_P(Numbers, ParseWithinTheirRange) {
     auto result = run({"toy", "put", "k", "--" + c.option + "=" + c.word});
     if (c.expected) {
         ASSERT_TRUE(std::holds_alternative<argparse::Matches>(result))
-            << argparse::render(std::get<argparse::Error>(result));
+            << argparse::render(reported(result));
         auto& put = std::get<argparse::Matches>(result);
         auto sub = put.take_subcommand();
         ASSERT_TRUE(sub);
@@ -117,8 +148,8 @@ TEST_P(Numbers, ParseWithinTheirRange) {
             EXPECT_EQ(sub->second.take_one<std::uint64_t>("count"), c.expected);
         }
     } else {
-        ASSERT_TRUE(std::holds_alternative<argparse::Error>(result));
-        const auto& error = std::get<argparse::Error>(result);
+        ASSERT_TRUE(failed(result));
+        const auto error = reported(result);
         EXPECT_EQ(error.kind, ErrorKind::value_error);
         EXPECT_NE(error.message.find(c.reason), std::string::npos) << error.message;
         EXPECT_NE(error.message.find("--" + c.option), std::string::npos) << error.message;
@@ -156,8 +187,8 @@ class Errors : public testing::TestWithParam<ErrorCase> {};
 TEST_P(Errors, AreValuesWithTheirCommandContext) {
     const ErrorCase& c = GetParam();
     auto result = run(c.words);
-    ASSERT_TRUE(std::holds_alternative<argparse::Error>(result));
-    const auto& error = std::get<argparse::Error>(result);
+    ASSERT_TRUE(failed(result));
+    const auto error = reported(result);
     EXPECT_EQ(error.kind, c.kind) << error.message;
     EXPECT_EQ(error.command_path, c.command_path);
     EXPECT_NE(error.message.find(c.in_message), std::string::npos) << error.message;
@@ -197,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"toy", "put", "k", "--file", ""}, ErrorKind::invalid_value, "toy put", "--file <FILE>"},
         ErrorCase{{"toy", "put", "\xff"}, ErrorKind::invalid_text, "toy put", "<KEY>"},
         ErrorCase{{"toy", "put", "k", "-n\xfe"}, ErrorKind::invalid_text, "toy put", "--name <NAME>"},
+        ErrorCase{{"toy", "run", "p", "a", "b", "c\xff"}, ErrorKind::invalid_text, "toy run", "'[REST]...'"},
         ErrorCase{{"toy", "put"}, ErrorKind::missing_required_argument, "toy put", "\n  <KEY>"},
         ErrorCase{{"toy", "put", "--verbose"}, ErrorKind::missing_required_argument, "toy put", "<KEY>"},
         ErrorCase{{"toy", "group", "secret"}, ErrorKind::missing_required_argument, "toy group secret", "<LEVEL>"},
@@ -216,8 +248,8 @@ class QuotedWords : public testing::TestWithParam<Quoting> {};
 
 TEST_P(QuotedWords, AreWholeCharactersWithControlsEscaped) {
     auto result = run(GetParam().words);
-    ASSERT_TRUE(std::holds_alternative<argparse::Error>(result));
-    EXPECT_EQ(std::get<argparse::Error>(result).message, GetParam().message);
+    ASSERT_TRUE(failed(result));
+    EXPECT_EQ(reported(result).message, GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,8 +283,8 @@ class Tips : public testing::TestWithParam<TipCase> {};
 
 TEST_P(Tips, OfferOnlyNamesThatWouldBeAccepted) {
     auto result = run(GetParam().words);
-    ASSERT_TRUE(std::holds_alternative<argparse::Error>(result));
-    EXPECT_EQ(std::get<argparse::Error>(result).tips, GetParam().tips) << std::get<argparse::Error>(result).message;
+    ASSERT_TRUE(failed(result));
+    EXPECT_EQ(reported(result).tips, GetParam().tips) << reported(result).message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,7 +314,7 @@ TEST(Matching, PathsNeedNotBeText) {
     auto result = run({"toy", "put", "k", "--file", "\xff/x"});
     ASSERT_TRUE(std::holds_alternative<argparse::Matches>(result));
     auto sub = std::get<argparse::Matches>(result).take_subcommand();
-    EXPECT_EQ(sub->second.take_one<std::filesystem::path>("file"), std::filesystem::path("\xff/x"));
+    EXPECT_EQ(sub->second.take_one<argparse::PathWord>("file"), argparse::PathWord{"\xff/x"});
 }
 
 TEST(Matching, OnlyCommandLineValuesCountAsGiven) {
@@ -297,7 +329,7 @@ TEST(Matching, OnlyCommandLineValuesCountAsGiven) {
 
 TEST(ErrorLayout, QuotesTheWordGivesUsageHintAndNearMiss) {
     auto result = run({"toy", "ptu", "k"});
-    EXPECT_EQ(argparse::render(std::get<argparse::Error>(result)),
+    EXPECT_EQ(argparse::render(reported(result)),
               "error: unrecognized subcommand 'ptu'\n"
               "\n"
               "  tip: a similar subcommand exists: 'put'\n"
@@ -306,13 +338,13 @@ TEST(ErrorLayout, QuotesTheWordGivesUsageHintAndNearMiss) {
               "\n"
               "For more information, try '--help'.\n");
     auto option = run({"toy", "put", "k", "--cuont", "3"});
-    EXPECT_NE(argparse::render(std::get<argparse::Error>(option)).find("tip: a similar argument exists: '--count'"),
+    EXPECT_NE(argparse::render(reported(option)).find("tip: a similar argument exists: '--count'"),
               std::string::npos);
 }
 
 TEST(HelpPage, IsRenderedFromTheDeclarations) {
     auto root = run({"toy", "--help"});
-    EXPECT_EQ(std::get<argparse::Error>(root).message,
+    EXPECT_EQ(reported(root).message,
               "A toy tool\n"
               "\n"
               "Usage: toy [COMMAND]\n"
@@ -327,7 +359,7 @@ TEST(HelpPage, IsRenderedFromTheDeclarations) {
               "  -h, --help     Print help\n"
               "  -V, --version  Print version\n");
     auto put = run({"toy", "help", "put"});
-    EXPECT_EQ(std::get<argparse::Error>(put).message,
+    EXPECT_EQ(reported(put).message,
               "Store a value\n"
               "\n"
               "Usage: toy put [OPTIONS] <KEY> [VALUE]\n"
@@ -344,9 +376,9 @@ TEST(HelpPage, IsRenderedFromTheDeclarations) {
               "  -n, --name <NAME>\n"
               "  -h, --help           Print help\n");
     auto group = run({"toy", "group", "--help"});
-    EXPECT_EQ(std::get<argparse::Error>(group).message.find("secret"), std::string::npos);
+    EXPECT_EQ(reported(group).message.find("secret"), std::string::npos);
     auto help_of_help = run({"toy", "help", "help"});
-    EXPECT_NE(std::get<argparse::Error>(help_of_help).message.find("Usage: toy help [COMMAND]...\n"),
+    EXPECT_NE(reported(help_of_help).message.find("Usage: toy help [COMMAND]...\n"),
               std::string::npos);
 }
 

@@ -346,7 +346,7 @@ class Extraction : public testing::TestWithParam<Safeguard> {};
 TEST_P(Extraction, ReportsTheFirstMissingFieldForTheRoot) {
     argparse::Matches sub;
     for (const std::string& id : GetParam().given) {
-        sub.add_value(id, argparse::Value{std::string("x")}, argparse::ValueSource::command_line);
+        sub.add_value(id, argparse::Value{std::string_view("x")}, argparse::ValueSource::command_line);
     }
     argparse::Matches root;
     root.set_subcommand(GetParam().subcommand, std::move(sub));
@@ -383,9 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Extraction, LiveSafeguardsAndUnknownNames) {
     auto live_missing = [](std::string name, std::vector<std::string> given) {
         argparse::Matches sub;
-        for (const auto& id : given) sub.add_value(id, argparse::Value{std::string("x")}, argparse::ValueSource::command_line);
+        for (const auto& id : given) sub.add_value(id, argparse::Value{std::string_view("x")}, argparse::ValueSource::command_line);
         argparse::Matches live;
-        live.set_subcommand(std::move(name), std::move(sub));
+        live.set_subcommand(name, std::move(sub));
         auto result = mirrel::live_commands_from_matches(live);
         return std::get<mirrel::CommandParseError>(result);
     };
@@ -411,7 +411,7 @@ TEST(Extraction, LiveSafeguardsAndUnknownNames) {
 }
 
 TEST(Extraction, TakesWhatItReads) {
-    const std::vector<std::string> args{"mirrel", "live", "start", "w", "--period", "5"};
+    const std::vector<std::string_view> args{"mirrel", "live", "start", "w", "--period", "5"};
     const mirrel::CliCommand grammar = mirrel::build_cli_command();
     auto matched = argparse::match(grammar.root(), args);
     auto& matches = std::get<argparse::Matches>(matched);

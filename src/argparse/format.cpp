@@ -149,7 +149,67 @@ std::string version_text(const Command& command) {
     return std::string(command.name) + " " + std::string(command.version) + "\n";
 }
 
-std::string render(const Error& error) {
+std::string message(const Error& error) {
+    const auto quoted = [](std::string_view word) { return "'" + printable_word(word) + "'"; };
+    const auto named = [&]() { return "'" + arg_display(*error.arg) + "'"; };
+    switch (error.fault) {
+        case Fault::help_display:
+            return help_page(*error.path.back(), error.path);
+        case Fault::unknown_subcommand:
+            return "unrecognized subcommand " + quoted(error.word);
+        case Fault::unknown_argument:
+            return "unexpected argument " + quoted(error.word) + " found";
+        case Fault::repeated_argument:
+            return "the argument " + named() + " cannot be used multiple times";
+        case Fault::unexpected_value:
+            return "unexpected value " + quoted(error.word) + " for " + named() +
+                   " found; no more were expected";
+        case Fault::missing_value:
+            return "a value is required for " + named() + " but none was supplied";
+        case Fault::invalid_number:
+            return "invalid value " + quoted(error.word) + " for " + named() + ": " + error.reason;
+        case Fault::invalid_text:
+            return "invalid UTF-8 was detected in the value of " + named();
+        case Fault::missing_arguments: {
+            std::string out = "the following required arguments were not provided:";
+            for (const Arg* arg : error.missing) out += "\n  " + arg_display(*arg);
+            return out;
+        }
+        case Fault::missing_subcommand:
+            return "'" + path_text(error.path) + "' requires a subcommand but one was not provided";
+        case Fault::out_of_memory:
+            return "out of memory while matching the arguments";
+    }
+    return {};
+}
+
+ErrorReport report(const Error& error) {
+    ErrorReport out = report_for(*error.path.back(), error.path, error.kind(), message(error));
+    if (!error.similar.empty()) {
+        const bool option = !error.similar_prefix.empty();
+        out.tips.push_back("tip: a similar " + std::string(option ? "argument" : "subcommand") +
+                           " exists: '" + std::string(error.similar_prefix) + std::string(error.similar) +
+                           "'");
+    }
+    if (error.fault == Fault::missing_subcommand) {
+        out.tips.push_back("tip: see the subcommands with '" + out.command_path + " " +
+                           std::string(help_subcommand_name) + "'");
+    }
+    return out;
+}
+
+ErrorReport report(const HelpRequest& request) {
+    const std::string text = request.of_help_subcommand ? help_subcommand_page(request.path)
+                                                        : help_page(*request.path.back(), request.path);
+    return report_for(*request.path.back(), request.path, ErrorKind::help_request, text);
+}
+
+ErrorReport report(const VersionRequest& request) {
+    return report_for(*request.path.back(), request.path, ErrorKind::version_request,
+                      version_text(*request.path.back()));
+}
+
+std::string render(const ErrorReport& error) {
     if (error.is_help_or_version()) return error.message;
     std::string out = "error: " + error.message + "\n";
     if (!error.tips.empty()) {
@@ -163,14 +223,14 @@ std::string render(const Error& error) {
     return out;
 }
 
-Error error_for(const Command& command, std::span<const Command* const> path, ErrorKind kind,
-                std::string message) {
-    Error error;
-    error.kind = kind;
-    error.message = std::move(message);
-    error.command_path = path_text(path);
-    error.usage = usage_line(command, path);
-    return error;
+ErrorReport report_for(const Command& command, std::span<const Command* const> path, ErrorKind kind,
+                       std::string message) {
+    ErrorReport report;
+    report.kind = kind;
+    report.message = std::move(message);
+    report.command_path = path_text(path);
+    report.usage = usage_line(command, path);
+    return report;
 }
 
 }  // namespace argparse

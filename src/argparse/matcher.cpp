@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "argparse/format.hpp"
 #include "argparse/parse.hpp"
+#include "debugrepr/debug_text.hpp"
 #include "debugrepr/utf8.hpp"
-#include "display.hpp"
 #include "suggest.hpp"
 #include "value_parsers.hpp"
 
@@ -17,19 +17,22 @@ namespace {
 
 // One command on the way from the root to the matched leaf, with what has been matched for it.
 struct Level {
-    explicit Level(const Command& c) : command(&c) { matches.reserve(c.args.size()); }
+    explicit Level(const Command& c) : command(&c) { matches.reserve(c.args.size(), c.args.size()); }
 
     const Command* command;
     Matches matches;
     std::size_t next_positional = 0;  // index among the command's positionals
     const Arg* open_list = nullptr;   // a one-or-more positional still taking words
-    bool trailing = false;            // ... and it takes every later word
 };
+
+// What ends matching early: a help or version request, or an error.
+using Stop = std::variant<HelpRequest, VersionRequest, Error>;
+using Outcome = std::optional<Stop>;
 
 // Interprets one argument vector against one command tree. Lives for one call of `match`.
 class Matcher {
 public:
-    Matcher(const Command& root, std::span<const std::string> args) : args_(args) {
+    Matcher(const Command& root, std::span<const std::string_view> args) : args_(args) {
         levels_.reserve(4);
         path_.reserve(4);
         levels_.emplace_back(root);
@@ -39,23 +42,31 @@ public:
     MatchResult run() {
         // The first word is the program name and is never matched.
         for (position_ = 1; position_ < args_.size(); ++position_) {
-            if (auto error = step(args_[position_])) return std::move(*error);
+            if (Outcome stop = step(args_[position_])) {
+                return std::visit([](auto&& outcome) -> MatchResult { return std::move(outcome); },
+                                  std::move(*stop));
+            }
         }
         return finish();
     }
 
 private:
-    using Outcome = std::optional<Error>;
-
     Level& current() { return levels_.back(); }
 
-    Error error(ErrorKind kind, std::string message) {
-        return error_for(*current().command, path_, kind, std::move(message));
+    Error error(Fault fault) const {
+        Error e;
+        e.fault = fault;
+        e.path = path_;
+        return e;
+    }
+    Error error(Fault fault, const Arg& arg, std::string_view word = {}) const {
+        Error e = error(fault);
+        e.arg = &arg;
+        e.word = word;
+        return e;
     }
 
-    Outcome step(const std::string& word) {
-        Level& level = current();
-        if (level.trailing) return add_positional_value(*level.open_list, word);
+    Outcome step(std::string_view word) {
         if (!options_ended_) {
             if (word == "--") {
                 options_ended_ = true;
@@ -67,7 +78,7 @@ private:
         return plain_word(word);
     }
 
-    Outcome plain_word(const std::string& word) {
+    Outcome plain_word(std::string_view word) {
         Level& level = current();
         const bool before_positionals = level.next_positional == 0 && level.open_list == nullptr;
         if (!options_ended_ && level.command->has_subcommands() && before_positionals) {
@@ -84,14 +95,12 @@ private:
         }
         // The root and `live` declare no positionals: a word there, even after "--", can only
         // have been meant as a subcommand. After "--" no subcommand is accepted, so none is offered.
-        if (level.command->has_subcommands()) {
-            Error e = error(ErrorKind::invalid_subcommand,
-                            "unrecognized subcommand '" + printable_word(word) + "'");
-            if (!options_ended_) add_tip(e, "subcommand", "", word, accepted_subcommand_names(*level.command, true));
-            return e;
+        Error e = error(level.command->has_subcommands() ? Fault::unknown_subcommand : Fault::unknown_argument);
+        e.word = word;
+        if (level.command->has_subcommands() && !options_ended_) {
+            offer_similar(e, "", word, accepted_subcommand_names(*level.command, true));
         }
-        return error(ErrorKind::unexpected_argument,
-                     "unexpected argument '" + printable_word(word) + "' found");
+        return e;
     }
 
     static const Arg* nth_positional(const Command& command, std::size_t n) {
@@ -114,98 +123,98 @@ private:
         return names;
     }
 
-    static void add_tip(Error& e, std::string_view noun, std::string_view prefix, std::string_view word,
-                        const std::vector<std::string_view>& candidates) {
-        if (auto tip = similar_name_tip(noun, prefix, word, candidates)) e.tips.push_back(std::move(*tip));
+    static void offer_similar(Error& e, std::string_view prefix, std::string_view word,
+                              const std::vector<std::string_view>& candidates) {
+        if (auto near = closest_name(word, candidates)) {
+            e.similar = *near;
+            e.similar_prefix = prefix;
+        }
     }
 
-    Outcome add_positional_value(const Arg& arg, const std::string& word) {
+    Outcome add_positional_value(const Arg& arg, std::string_view word) {
         Level& level = current();
         if (auto refusal = add_value(arg, word)) return refusal;
         if (arg.one_or_more || arg.action == Action::append) {
             level.open_list = &arg;
-            level.trailing = arg.trailing;
+            if (arg.trailing) return take_trailing_words(arg);
         }
         if (level.open_list == nullptr) ++level.next_positional;
         return std::nullopt;
     }
 
-    // Parses and records one value of `arg`.
-    Outcome add_value(const Arg& arg, std::string_view word) {
-        Level& level = current();
-        auto parsed = parse_value(arg.kind, word);
-        if (auto* refusal = std::get_if<ValueRefusal>(&parsed)) {
-            return value_refused(arg, word, *refusal);
+    // Every word after the first value of a trailing list is one more value: each is checked, and
+    // texts are recorded as one run viewing the words, however many there are.
+    Outcome take_trailing_words(const Arg& arg) {
+        const std::span<const std::string_view> rest = args_.subspan(position_ + 1);
+        position_ = args_.size() - 1;
+        if (arg.kind != ValueKind::text) {
+            for (std::string_view word : rest) {
+                if (auto refusal = add_value(arg, word)) return refusal;
+            }
+            return std::nullopt;
         }
-        level.matches.add_value(arg.id, std::move(std::get<Value>(parsed)), ValueSource::command_line);
+        for (std::string_view word : rest) {
+            if (!debugrepr::is_valid_utf8(word)) return error(Fault::invalid_text, arg, word);
+        }
+        current().matches.add_texts(arg.id, rest, ValueSource::command_line);
         return std::nullopt;
     }
 
-    Outcome value_refused(const Arg& arg, std::string_view word, const ValueRefusal& refusal) {
-        switch (refusal.kind) {
-            case ErrorKind::invalid_text:
-                return error(ErrorKind::invalid_text,
-                             "invalid UTF-8 was detected in the value of '" + arg_display(arg) + "'");
-            case ErrorKind::invalid_value:
-                return error(ErrorKind::invalid_value,
-                             "a value is required for '" + arg_display(arg) + "' but none was supplied");
-            default:
-                return error(refusal.kind, "invalid value '" + printable_word(word) + "' for '" +
-                                               arg_display(arg) + "': " + refusal.reason);
+    // Parses and records one value of `arg`.
+    Outcome add_value(const Arg& arg, std::string_view word) {
+        auto parsed = parse_value(arg.kind, word);
+        if (auto* refusal = std::get_if<ValueRefusal>(&parsed)) {
+            Error e = error(refusal->fault, arg, word);
+            e.reason = std::move(refusal->reason);
+            return e;
         }
+        current().matches.add_value(arg.id, std::get<Value>(parsed), ValueSource::command_line);
+        return std::nullopt;
     }
 
     // Defaults are only applied at the end, so whatever the matches hold came from the words.
     bool already_given(const Arg& arg) const { return levels_.back().matches.contains(arg.id); }
 
     Outcome option(const Arg& arg, std::optional<std::string_view> attached) {
-        if (arg.action != Action::append && already_given(arg)) {
-            return error(ErrorKind::unexpected_argument,
-                         "the argument '" + arg_display(arg) + "' cannot be used multiple times");
-        }
+        if (arg.action != Action::append && already_given(arg)) return error(Fault::repeated_argument, arg);
         if (!arg.takes_value()) {
-            if (attached) {
-                return error(ErrorKind::unexpected_argument,
-                             "unexpected value '" + printable_word(*attached) + "' for '" +
-                                 arg_display(arg) + "' found; no more were expected");
-            }
+            if (attached) return error(Fault::unexpected_value, arg, *attached);
             return add_value(arg, "");
         }
         if (attached) return add_value(arg, *attached);
         // The value is the next word, unless that word is itself an option word.
         if (position_ + 1 < args_.size()) {
-            const std::string& next = args_[position_ + 1];
+            const std::string_view next = args_[position_ + 1];
             if (next.empty() || next.front() != '-' || next == "-") {
                 ++position_;
                 return add_value(arg, next);
             }
         }
-        return error(ErrorKind::invalid_value,
-                     "a value is required for '" + arg_display(arg) + "' but none was supplied");
+        return error(Fault::missing_value, arg);
     }
 
-    Outcome long_option(const std::string& word) {
-        const std::string_view body = std::string_view(word).substr(2);
+    Outcome long_option(std::string_view word) {
+        const std::string_view body = word.substr(2);
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
         std::optional<std::string_view> attached;
         if (equals != std::string_view::npos) attached = body.substr(equals + 1);
 
         const Command& command = *current().command;
-        if (!attached && name == "help") return help_request(command);
-        if (!attached && name == "version" && !command.version.empty()) return version_request(command);
+        if (!attached && name == "help") return HelpRequest{path_};
+        if (!attached && name == "version" && !command.version.empty()) return VersionRequest{path_};
         for (const Arg& arg : command.args) {
             if (!arg.long_name.empty() && arg.long_name == name) return option(arg, attached);
         }
-        Error e = error(ErrorKind::unexpected_argument,
-                        "unexpected argument '" + printable_word(word) + "' found");
+        Error e = error(Fault::unknown_argument);
+        e.word = word;
         std::vector<std::string_view> names;
         for (const Arg& arg : command.args) {
             if (!arg.long_name.empty()) names.push_back(arg.long_name);
         }
         names.push_back("help");
         if (!command.version.empty()) names.push_back("version");
-        add_tip(e, "argument", "--", name, names);
+        offer_similar(e, "--", name, names);
         return e;
     }
 
@@ -216,18 +225,17 @@ private:
         while (!rest.empty()) {
             const std::string_view letter = rest.substr(0, debugrepr::first_utf8_char(rest).size);
             rest.remove_prefix(letter.size());
-            if (letter == "h") return help_request(command);
-            if (letter == "V" && !command.version.empty()) return version_request(command);
+            if (letter == "h") return HelpRequest{path_};
+            if (letter == "V" && !command.version.empty()) return VersionRequest{path_};
             const Arg* found = nullptr;
             for (const Arg& arg : command.args) {
                 if (letter.size() == 1 && arg.short_name == letter.front()) found = &arg;
             }
             if (found == nullptr) {
-                const std::string shown = rest.empty() && letter.size() + 1 == word.size()
-                                              ? std::string(word)
-                                              : "-" + std::string(letter);
-                return error(ErrorKind::unexpected_argument,
-                             "unexpected argument '" + printable_word(shown) + "' found");
+                Error e = error(Fault::unknown_argument);
+                e.word = rest.empty() && letter.size() + 1 == word.size() ? std::string(word)
+                                                                           : "-" + std::string(letter);
+                return e;
             }
             // A value is attached after '=' (which may leave it empty) or directly.
             std::optional<std::string_view> attached;
@@ -237,40 +245,35 @@ private:
                 attached = rest;
             }
             if (attached || found->takes_value()) return option(*found, attached);
-            if (auto e = option(*found, std::nullopt)) return e;
+            if (auto stop = option(*found, std::nullopt)) return stop;
         }
         return std::nullopt;
     }
 
-    Error help_request(const Command& command) {
-        return error(ErrorKind::help_request, help_page(command, path_));
-    }
-
-    Error version_request(const Command& command) {
-        return error(ErrorKind::version_request, version_text(command));
-    }
-
     // `help NAME...`: the help of the named subcommand, or of this command when none is named.
-    Error help_subcommand() {
+    Outcome help_subcommand() {
         const Command* target = current().command;
         std::vector<const Command*> target_path = path_;
         for (std::size_t i = position_ + 1; i < args_.size(); ++i) {
-            const std::string& name = args_[i];
-            if (name == help_subcommand_name && i + 1 == args_.size() && target->has_subcommands()) {
-                return error(ErrorKind::help_request, help_subcommand_page(target_path));
+            const std::string_view name = args_[i];
+            const bool last = i + 1 == args_.size();
+            if (name == help_subcommand_name && last && target->has_subcommands()) {
+                return HelpRequest{std::move(target_path), true};
             }
             const Command* sub = target->find_subcommand(name);
             if (sub == nullptr) {
-                Error e = error_for(*target, target_path, ErrorKind::invalid_subcommand,
-                                    "unrecognized subcommand '" + printable_word(name) + "'");
+                Error e;
+                e.fault = Fault::unknown_subcommand;
+                e.path = std::move(target_path);
+                e.word = name;
                 // `help` is accepted here only as the last word, and only for a command with subcommands.
-                add_tip(e, "subcommand", "", name, accepted_subcommand_names(*target, i + 1 == args_.size()));
+                offer_similar(e, "", name, accepted_subcommand_names(*target, last));
                 return e;
             }
             target = sub;
             target_path.push_back(sub);
         }
-        return error_for(*target, target_path, ErrorKind::help_request, help_page(*target, target_path));
+        return HelpRequest{std::move(target_path)};
     }
 
     // Checks each command from the root down, applies defaults and nests the matches.
@@ -278,47 +281,49 @@ private:
         for (std::size_t depth = 0; depth < levels_.size(); ++depth) {
             Level& level = levels_[depth];
             const Command& command = *level.command;
-            const std::span<const Command* const> path(path_.data(), depth + 1);
             const bool is_leaf = depth + 1 == levels_.size();
             if (is_leaf && command.has_subcommands()) {
                 if (command.help_when_empty && !level.matches.any_given_on_command_line()) {
-                    return error_for(command, path, ErrorKind::help_display, help_page(command, path));
+                    return error_at(depth, Fault::help_display);
                 }
-                if (command.subcommand_required) {
-                    Error e = error_for(command, path, ErrorKind::missing_subcommand, "");
-                    e.message = "'" + e.command_path + "' requires a subcommand but one was not provided";
-                    e.tips.push_back("tip: see the subcommands with '" + e.command_path + " help'");
-                    return e;
-                }
+                if (command.subcommand_required) return error_at(depth, Fault::missing_subcommand);
             }
-            std::string missing;
+            std::vector<const Arg*> missing;
             for (const Arg& arg : command.args) {
                 if (level.matches.contains(arg.id)) continue;
                 if (arg.default_value) {
                     auto parsed = parse_value(arg.kind, *arg.default_value);
                     if (auto* value = std::get_if<Value>(&parsed)) {
-                        level.matches.add_value(arg.id, std::move(*value), ValueSource::default_value);
+                        level.matches.add_value(arg.id, *value, ValueSource::default_value);
                     }
                 } else if (arg.action == Action::set_true) {
                     level.matches.add_value(arg.id, Value{false}, ValueSource::default_value);
                 } else if (arg.required) {
-                    missing += "\n  " + arg_display(arg);
+                    missing.push_back(&arg);
                 }
             }
             if (!missing.empty()) {
-                return error_for(command, path, ErrorKind::missing_required_argument,
-                                 "the following required arguments were not provided:" + missing);
+                Error e = error_at(depth, Fault::missing_arguments);
+                e.missing = std::move(missing);
+                return e;
             }
         }
         while (levels_.size() > 1) {
             Level leaf = std::move(levels_.back());
             levels_.pop_back();
-            levels_.back().matches.set_subcommand(std::string(leaf.command->name), std::move(leaf.matches));
+            levels_.back().matches.set_subcommand(leaf.command->name, std::move(leaf.matches));
         }
         return std::move(levels_.front().matches);
     }
 
-    std::span<const std::string> args_;
+    Error error_at(std::size_t depth, Fault fault) const {
+        Error e;
+        e.fault = fault;
+        e.path.assign(path_.begin(), path_.begin() + static_cast<std::ptrdiff_t>(depth) + 1);
+        return e;
+    }
+
+    std::span<const std::string_view> args_;
     std::size_t position_ = 1;
     bool options_ended_ = false;
     std::vector<Level> levels_;
@@ -327,12 +332,14 @@ private:
 
 }  // namespace
 
-MatchResult match(const Command& root, std::span<const std::string> args) {
+MatchResult match(const Command& root, std::span<const std::string_view> args) {
     try {
         return Matcher(root, args).run();
     } catch (const std::bad_alloc&) {
-        return error_for(root, std::span<const Command* const>(), ErrorKind::value_error,
-                         "out of memory while matching the arguments");
+        Error e;
+        e.fault = Fault::out_of_memory;
+        e.path = {&root};
+        return e;
     }
 }
 

@@ -64,13 +64,4 @@ std::optional<std::string_view> closest_name(std::string_view word,
     return best;
 }
 
-std::optional<std::string> similar_name_tip(std::string_view noun, std::string_view prefix,
-                                            std::string_view word,
-                                            std::span<const std::string_view> candidates) {
-    const auto near = closest_name(word, candidates);
-    if (!near) return std::nullopt;
-    return "tip: a similar " + std::string(noun) + " exists: '" + std::string(prefix) +
-           std::string(*near) + "'";
-}
-
 }  // namespace argparse

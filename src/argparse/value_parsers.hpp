@@ -1,6 +1,7 @@
 #pragma once
 
-// One rule per value kind: a word in, a typed value or the reason it was refused out. Never throws.
+// One rule per value kind: a word in, a typed value or the reason it was refused out. The value
+// views the word. Never throws.
 
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 namespace argparse {
 
 struct ValueRefusal {
-    ErrorKind kind;
+    Fault fault;
     std::string reason;  // e.g. "invalid digit found in string"
 };
 

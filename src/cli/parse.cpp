@@ -24,11 +24,21 @@ constexpr auto known_words(std::index_sequence<I...>) {
 constexpr auto known_subcommands =
     known_words(std::make_index_sequence<std::variant_size_v<Commands::variant>>{});
 
-CommandParseError as_parse_error(argparse::Error error) {
+CommandParseError as_parse_error(argparse::ErrorReport report) {
     CommandParseError out;
-    static_cast<argparse::Error&>(out) = std::move(error);
+    static_cast<argparse::ErrorReport&>(out) = std::move(report);
     return out;
 }
+
+// An extraction error laid out for the root command of `grammar`.
+CommandParseError with_root_context(const CliCommand& grammar, CommandParseError error) {
+    const argparse::Command* path[] = {&grammar.root()};
+    return as_parse_error(
+        argparse::report_for(grammar.root(), path, error.kind, std::move(error.message)));
+}
+
+// Vectors up to this long are viewed from the stack; longer ones from one allocation.
+constexpr std::size_t short_vector = 32;
 
 }  // namespace
 
@@ -80,23 +90,38 @@ std::variant<Cli, CommandParseError> cli_from_matches(argparse::Matches& matches
 }
 
 CommandParseError attach_root_context(CommandParseError error) {
-    const CliCommand grammar = build_cli_command();
-    const argparse::Command* path[] = {&grammar.root()};
-    return as_parse_error(argparse::error_for(grammar.root(), path, error.kind, std::move(error.message)));
+    return with_root_context(build_cli_command(), std::move(error));
 }
 
-ParseResult parse_from_args(std::span<const std::string> args) {
+ParseResult parse_from_args(std::span<const std::string_view> args) {
     const CliCommand grammar = build_cli_command();
     auto matched = argparse::match(grammar.root(), args);
-    if (auto* error = std::get_if<argparse::Error>(&matched)) return as_parse_error(std::move(*error));
+    // Help and version requests are failures of the parse too: the caller decides what to print.
+    if (const auto* help = std::get_if<argparse::HelpRequest>(&matched)) {
+        return as_parse_error(argparse::report(*help));
+    }
+    if (const auto* version = std::get_if<argparse::VersionRequest>(&matched)) {
+        return as_parse_error(argparse::report(*version));
+    }
+    if (const auto* error = std::get_if<argparse::Error>(&matched)) return as_parse_error(argparse::report(*error));
     auto cli = cli_from_matches(std::get<argparse::Matches>(matched));
-    if (auto* error = std::get_if<CommandParseError>(&cli)) return attach_root_context(std::move(*error));
+    // The grammar built for matching gives the root context; no second one is built.
+    if (auto* error = std::get_if<CommandParseError>(&cli)) return with_root_context(grammar, std::move(*error));
     return std::move(std::get<Cli>(cli));
 }
 
+ParseResult parse_from_args(std::span<const std::string> args) {
+    if (args.size() <= short_vector) {
+        std::array<std::string_view, short_vector> views;
+        std::copy(args.begin(), args.end(), views.begin());
+        return parse_from_args(std::span<const std::string_view>(views.data(), args.size()));
+    }
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    return parse_from_args(std::span<const std::string_view>(views));
+}
+
 ParseResult parse_from_args(std::initializer_list<std::string_view> args) {
-    const std::vector<std::string> words(args.begin(), args.end());
-    return parse_from_args(std::span<const std::string>(words));
+    return parse_from_args(std::span<const std::string_view>(args.begin(), args.size()));
 }
 
 std::string render(const CommandParseError& error) { return argparse::render(error); }

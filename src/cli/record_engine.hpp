@@ -4,10 +4,12 @@
 // extract it from the matches, render it for diagnostics.
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -84,19 +86,33 @@ void declare_all(std::span<argparse::Command> out, std::span<const argparse::Com
 
 // --- extract -------------------------------------------------------------------------------
 
-// The type the parser stores for a field of type T.
+// The value the matches hold for a field of type T: texts and paths as views of the words.
 template <class T>
-struct Stored {
+struct Matched {
     using type = T;
 };
-template <class T>
-struct Stored<std::optional<T>> {
-    using type = T;
+template <>
+struct Matched<std::string> {
+    using type = std::string_view;
+};
+template <>
+struct Matched<std::filesystem::path> {
+    using type = argparse::PathWord;
 };
 template <class T>
-struct Stored<std::vector<T>> {
-    using type = T;
-};
+struct Matched<std::optional<T>> : Matched<T> {};
+template <class T>
+struct Matched<std::vector<T>> : Matched<T> {};
+
+// A matched value made the field's own: the one place a text is copied.
+template <class T>
+T materialise(const typename Matched<T>::type& value) {
+    if constexpr (std::is_same_v<T, std::filesystem::path>) {
+        return std::filesystem::path(value.native);
+    } else {
+        return T(value);
+    }
+}
 
 template <class T>
 inline constexpr bool is_optional = false;
@@ -110,11 +126,18 @@ inline constexpr bool is_vector<std::vector<T>> = true;
 template <class Record, class T>
 std::optional<CommandParseError> read_field(Record& record, const ArgField<Record, T>& field,
                                             argparse::Matches& matches) {
-    using Value = typename Stored<T>::type;
+    using Value = typename Matched<T>::type;
+    T& target = record.*field.member;
     if constexpr (is_vector<T>) {
-        record.*field.member = matches.take_all<Value>(field.arg.id);
+        // Reserved once at its final size; each word is copied once, straight into its place.
+        target.reserve(matches.count(field.arg.id));
+        matches.take_each<Value>(field.arg.id, [&](const Value& value) { target.emplace_back(value); });
     } else if constexpr (is_optional<T>) {
-        record.*field.member = matches.take_one<Value>(field.arg.id);
+        if (auto value = matches.take_one<Value>(field.arg.id)) {
+            target.emplace(materialise<typename T::value_type>(*value));
+        } else {
+            target.reset();
+        }
     } else {
         std::optional<Value> value = matches.take_one<Value>(field.arg.id);
         if (!value) {
@@ -122,7 +145,7 @@ std::optional<CommandParseError> read_field(Record& record, const ArgField<Recor
                                     "the following required argument was not provided: " +
                                         std::string(field.arg.id));
         }
-        record.*field.member = std::move(*value);
+        target = materialise<T>(*value);
     }
     return std::nullopt;
 }
@@ -152,12 +175,12 @@ std::variant<Record, CommandParseError> extract(argparse::Matches& matches) {
 
 // Alternatives are tried in position order; the first whose word equals the name wins.
 template <class Variant, std::size_t I = 0>
-std::variant<Variant, CommandParseError> select_variant(const std::string& name,
+std::variant<Variant, CommandParseError> select_variant(std::string_view name,
                                                         argparse::Matches& matches) {
     using Base = typename Variant::variant;
     if constexpr (I == std::variant_size_v<Base>) {
         return extraction_error(argparse::ErrorKind::invalid_subcommand,
-                                "the subcommand '" + name + "' wasn't recognized");
+                                "the subcommand '" + std::string(name) + "' wasn't recognized");
     } else {
         using Record = std::variant_alternative_t<I, Base>;
         if (Record::info.word != name) return select_variant<Variant, I + 1>(name, matches);

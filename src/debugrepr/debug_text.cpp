@@ -69,7 +69,7 @@ std::string escape_for_message(std::string_view text) {
     return out;
 }
 
-bool is_valid_utf8(std::string_view text) {
+bool detail::is_valid_utf8_beyond_ascii(std::string_view text) {
     bool valid = true;
     walk_utf8(text, [](char32_t, std::string_view) {}, [&](std::string_view) { valid = false; });
     return valid;

@@ -1,10 +1,14 @@
 #pragma once
 
-// A failed match, or a help or version request, as a value. It carries what went wrong and the
-// context of the command it is presented for; the text is written by the formatter (format.hpp).
+// What can end a match besides its matches: a help request, a version request or an error. Each
+// carries facts only (the command path, the argument, the word); the text a person reads is laid
+// out by the formatter (format.hpp), and only when someone asks for it.
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "argparse/command.hpp"
 
 namespace argparse {
 
@@ -24,20 +28,61 @@ enum class ErrorKind {
 // The name of a kind as it appears in diagnostics, e.g. "InvalidSubcommand".
 std::string_view kind_name(ErrorKind kind);
 
+// What went wrong, precisely enough to word the message; each fault has one kind.
+enum class Fault {
+    help_display,        // nothing given to a command that shows its help then
+    unknown_subcommand,  // `word` names no subcommand (`similar` may hold a near one)
+    unknown_argument,    // `word` is an undeclared option or a word after the last positional
+    repeated_argument,   // `arg` given twice though it takes one value
+    unexpected_value,    // `word` attached to the flag `arg`
+    missing_value,       // `arg` without its value, or a path given as the empty word
+    invalid_number,      // `word` is no number in range for `arg`; `reason` says why
+    invalid_text,        // the value of `arg` is not valid UTF-8
+    missing_arguments,   // the required arguments in `missing` have no value
+    missing_subcommand,  // the command requires a subcommand and got none
+    out_of_memory,       // matching could not get the memory it needed
+};
+
+ErrorKind kind_of(Fault fault);
+
+// The declarations an error, a help or a version request points into must outlive it.
 struct Error {
+    Fault fault = Fault::unknown_argument;
+    std::vector<const Command*> path;  // the command it is presented for, from the root down
+    const Arg* arg = nullptr;
+    std::string word;                  // the offending word as given
+    std::string reason;                // why a value parser refused `word`
+    std::vector<const Arg*> missing;
+    std::string_view similar{};        // a declared name close to `word`, offered as a tip
+    std::string_view similar_prefix{};  // written before it: "--" for options
+
+    ErrorKind kind() const { return kind_of(fault); }
+};
+
+// -h/--help, or the automatic `help` subcommand: the help of the command at the end of `path`,
+// or, for `help help`, of the `help` subcommand of that command.
+struct HelpRequest {
+    std::vector<const Command*> path;
+    bool of_help_subcommand = false;
+};
+
+// -V/--version on a command that declares a version.
+struct VersionRequest {
+    std::vector<const Command*> path;
+};
+
+// An outcome other than matches, laid out for a person: the kind, the message (for help and
+// version: the whole text, printed as it stands), the command it is presented for ("mirrel live
+// start"), that command's usage line without "Usage: ", and tips such as a similar name.
+struct ErrorReport {
     ErrorKind kind = ErrorKind::unexpected_argument;
-    // What went wrong, in one sentence without the "error: " prefix. For the help and version
-    // kinds: the whole help or version text, printed as it stands.
     std::string message;
-    // The command the error is presented for, e.g. "mirrel live start".
     std::string command_path;
-    // That command's usage line, without the "Usage: " prefix.
     std::string usage;
-    // Extra lines shown under the message, such as a similar name ("tip: ...").
     std::vector<std::string> tips;
 
     bool is_help_or_version() const;
-    bool operator==(const Error&) const = default;
+    bool operator==(const ErrorReport&) const = default;
 };
 
 }  // namespace argparse

@@ -1,9 +1,11 @@
 #pragma once
 
-// Text written from declarations and errors: usage lines, help pages and error messages.
+// Text written from declarations and outcomes: usage lines, help pages and error messages. Only
+// what is asked for is laid out.
 
-#include <string>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "argparse/command.hpp"
 #include "argparse/error.hpp"
@@ -22,13 +24,21 @@ std::string help_subcommand_page(std::span<const Command* const> parent_path);
 // The version text: name, a blank, the version and a line break.
 std::string version_text(const Command& command);
 
-// An error laid out for a person: "error: " + message, tips, the usage line and the hint to ask
-// for help. Help and version requests render as their text alone.
-std::string render(const Error& error);
+// The one-sentence message of an error, without "error: " (for the help display: the page).
+std::string message(const Error& error);
 
-// An error of `command` with its message and context filled in (used for errors that arise
-// outside matching but are presented for a command).
-Error error_for(const Command& command, std::span<const Command* const> path, ErrorKind kind,
-                std::string message);
+// Outcomes laid out for a person, presented for the command at the end of their path.
+ErrorReport report(const Error& error);
+ErrorReport report(const HelpRequest& request);
+ErrorReport report(const VersionRequest& request);
+
+// An error with its message given as text, presented for `command` reached through `path` (for
+// errors that arise outside matching).
+ErrorReport report_for(const Command& command, std::span<const Command* const> path, ErrorKind kind,
+                       std::string message);
+
+// A report as a person reads it: "error: " + message, tips, the usage line and the hint to ask
+// for help. Help and version requests (and the help display) render as their text alone.
+std::string render(const ErrorReport& report);
 
 }  // namespace argparse

@@ -110,7 +110,7 @@ struct Cli {
 
 // The failure value of a parse: its kind, its message and the command it is presented for.
 // Help and version requests come back this way too, so the caller decides what to print.
-struct CommandParseError : argparse::Error {
+struct CommandParseError : argparse::ErrorReport {
     bool operator==(const CommandParseError&) const = default;
 };
 
@@ -119,6 +119,7 @@ using ParseResult = std::variant<Cli, CommandParseError>;
 // Parses an argument vector whose first element is the program name. Never prints, never throws
 // for bad input; safe to call from many threads at once.
 ParseResult parse_from_args(std::span<const std::string> args);
+ParseResult parse_from_args(std::span<const std::string_view> args);
 ParseResult parse_from_args(std::initializer_list<std::string_view> args);
 
 // The root command description with the storage of all its subcommands. It neither copies nor

@@ -19,7 +19,16 @@ std::string quote(std::string_view text);
 // the terminal a control sequence. Quotes and backslashes stay as typed.
 std::string escape_for_message(std::string_view text);
 
+namespace detail {
+bool is_valid_utf8_beyond_ascii(std::string_view text);
+}
+
 // Whether `text` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
-bool is_valid_utf8(std::string_view text);
+// Inline for the common case of plain ASCII, which is checked without decoding.
+inline bool is_valid_utf8(std::string_view text) {
+    unsigned char any_high_bit = 0;
+    for (char c : text) any_high_bit |= static_cast<unsigned char>(c);
+    return any_high_bit < 0x80 || detail::is_valid_utf8_beyond_ascii(text);
+}
 
 }  // namespace debugrepr
