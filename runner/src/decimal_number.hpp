@@ -1,19 +1,22 @@
 #pragma once
 
 // Unsigned decimal numbers from option values and environment variables, with the reasons the
-// option messages quote. Never throws.
+// option messages quote: the same rule and the same words as the grammar's number values.
+// Never throws.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "debugrepr/decimal.hpp"
+
 namespace runner {
 
 namespace number_reason {
-inline constexpr std::string_view invalid_digit = "invalid digit found in string";
-inline constexpr std::string_view empty = "cannot parse integer from empty string";
-inline constexpr std::string_view too_large = "number too large to fit in target type";
+inline constexpr std::string_view invalid_digit = debugrepr::reason(debugrepr::NumberProblem::invalid_digit);
+inline constexpr std::string_view empty = debugrepr::reason(debugrepr::NumberProblem::empty);
+inline constexpr std::string_view too_large = debugrepr::reason(debugrepr::NumberProblem::too_large);
 }  // namespace number_reason
 
 // Digits only, with one optional leading '+'; a '-' sign, a lone '+', white space or any other
