@@ -84,19 +84,9 @@ bool is_xml_char(std::uint32_t c) {
 // The code points of valid UTF-8 text, one by one.
 template <class Visit>
 void for_each_code_point(std::string_view text, Visit visit) {
-    for (std::size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        std::uint32_t c = length == 1   ? lead
-                          : length == 2 ? lead & 0x1F
-                          : length == 3 ? lead & 0x0F
-                                        : lead & 0x07;
-        for (std::size_t i = 1; i < length; ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-        }
-        visit(c);
-        at += length;
-    }
+    debugrepr::walk_utf8(
+        text, [&](char32_t c, std::string_view) { visit(static_cast<std::uint32_t>(c)); },
+        [](std::string_view) {});
 }
 
 bool all_xml_chars(std::string_view valid_utf8) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "debugrepr/debug_text.hpp"
+#include "debugrepr/utf8.hpp"
 
 namespace runner {
 namespace {
@@ -31,9 +32,7 @@ WordsError missing_argument(std::string_view name) {
 
 // The bytes of the UTF-8 sequence starting at `at`, so a message never splits a character.
 std::string_view character_at(std::string_view word, std::size_t at) {
-    std::size_t end = at + 1;
-    while (end < word.size() && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80) ++end;
-    return word.substr(at, end - at);
+    return word.substr(at, debugrepr::first_utf8_char(word.substr(at)).size);
 }
 
 class WordSplitter {

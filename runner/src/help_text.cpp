@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "debugrepr/utf8.hpp"
+
 namespace runner {
 namespace {
 
@@ -43,12 +45,8 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Columns of UTF-8 text: one per character, continuation bytes not counted.
-std::size_t columns(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
+// Columns of UTF-8 text: one per character.
+std::size_t columns(std::string_view text) { return debugrepr::char_count(text); }
 
 std::string row_head(const OptionEntry& entry) {
     std::string row = "    ";

@@ -7,11 +7,15 @@
 #include "mirrel/cli.hpp"
 #include "record_engine.hpp"
 
+#ifndef MIRREL_VERSION
+#error "MIRREL_VERSION comes from the build: the project's version"
+#endif
+
 namespace mirrel {
 namespace {
 
 constexpr std::string_view program_name = "mirrel";
-constexpr std::string_view program_version = "1.9.1";
+constexpr std::string_view program_version = MIRREL_VERSION;
 constexpr std::string_view program_about = "Carrier mirrel messaging for Claude Code";
 constexpr std::array<argparse::Group, 1> root_groups{argparse::Group{.id = "Cli"}};
 

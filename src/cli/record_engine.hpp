@@ -51,7 +51,7 @@ inline constexpr bool is_subcommand_field<SubcommandField<Record, Group>> = true
 template <class Record>
 inline constexpr bool has_subcommand_group = std::apply(
     [](const auto&... f) { return (is_subcommand_field<std::decay_t<decltype(f)>> || ... || false); },
-    Record::fields());
+    detail::fields_of<Record>());
 
 // Everything a record declares but its group's subcommands, worked out at compile time.
 template <class Record>
@@ -64,7 +64,7 @@ constexpr argparse::Command declare() {
         .args = arg_table<Record>,
     };
     if constexpr (has_fields<Record>()) command.groups = group_table<Record>;
-    std::apply([&](const auto&... f) { (declare_field(command, f), ...); }, Record::fields());
+    std::apply([&](const auto&... f) { (declare_field(command, f), ...); }, detail::fields_of<Record>());
     return command;
 }
 
@@ -168,7 +168,7 @@ std::variant<Record, CommandParseError> extract(argparse::Matches& matches) {
         [&](const auto&... field) {
             ((failure ? void() : void(failure = read_field(record, field, matches))), ...);
         },
-        Record::fields());
+        detail::fields_of<Record>());
     if (failure) return std::move(*failure);
     return record;
 }
@@ -222,7 +222,7 @@ std::string render(const Record& record) {
             [&](const auto&... field) {
                 ((out += (first ? "" : ", ") + render_field(record, field), first = false), ...);
             },
-            Record::fields());
+            detail::fields_of<Record>());
         out += " }";
     }
     return out;

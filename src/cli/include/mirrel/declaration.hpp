@@ -2,7 +2,8 @@
 
 // The declaration machinery of the grammar. A record (one variant of Commands or LiveCommands)
 // describes itself with static data: its subcommand word, variant name, about text, visibility,
-// hidden aliases, and a `fields()` table that ties each member to its argument's form. How a field
+// hidden aliases, and a `fields()` table (none when it has no fields) that ties each member to its
+// argument's form; the argument's value name and long name follow from its id. How a field
 // is declared to the parser and read back follows from its C++ type (FieldType below), so one
 // generic routine per concern (declare, extract, render) serves every record.
 
@@ -21,16 +22,18 @@
 
 namespace mirrel {
 
-// How one field appears on the command line. A field with neither long nor short name is
-// positional, numbered in field order.
+// How one field appears on the command line. A field with neither a long nor a short name is
+// positional, numbered in field order. Names follow from the id: the value name is the id in
+// upper case (SESSION_ID), the long option the id with hyphens (--session-id).
 struct ArgForm {
     std::string_view id;
-    std::string_view value_name;
-    std::string_view long_name{};
+    bool long_option = false;  // an option named after the id
     char short_name = '\0';
     std::optional<std::string_view> default_value{};
     std::string_view help{};
     bool trailing = false;  // lists only: every word after the first value belongs to the list
+    std::string_view long_name{};   // only for a long option whose name does not follow the id
+    std::string_view value_name{};  // only for a value name that does not follow the id
 };
 
 // What a record declares about its subcommand besides its fields.
@@ -98,11 +101,14 @@ struct FieldType<std::vector<std::string>> {
     static constexpr bool optional = true;
 };
 
-// One argument field: the member it fills and the parser argument it is declared as.
+// One argument field: the member it fills and the parser argument it is declared as. Names
+// that follow from the id are filled in when the record's argument table is made.
 template <class Record, class T>
 struct ArgField {
     T Record::*member;
     argparse::Arg arg;
+    bool long_name_from_id = false;
+    bool value_name_from_id = false;
 };
 
 }  // namespace detail
@@ -127,7 +133,7 @@ constexpr detail::ArgField<Record, T> field(T Record::*member, ArgForm form) {
         .one_or_more = is_list,
         .trailing = is_list && form.trailing,
     };
-    return {member, arg};
+    return {member, arg, form.long_option && form.long_name.empty(), form.value_name.empty()};
 }
 
 namespace detail {
@@ -163,20 +169,90 @@ constexpr argparse::Arg arg_of(const SubcommandField<Record, Group>&) {
     return {};
 }
 
+// A record's fields; a record without fields need not declare any.
+template <class Record>
+constexpr auto fields_of() {
+    if constexpr (requires { Record::fields(); }) {
+        return Record::fields();
+    } else {
+        return std::tuple<>{};
+    }
+}
+
+// The argument fields of a record, in field order, with their parser arguments as declared.
+template <class Record>
+constexpr auto declared_args() {
+    return std::apply(
+        [](auto... f) {
+            constexpr std::size_t count = (0 + ... + (is_arg_field<decltype(f)>::value ? 1 : 0));
+            struct Declared {
+                argparse::Arg arg;
+                bool long_name_from_id;
+                bool value_name_from_id;
+            };
+            std::array<Declared, count> out{};
+            std::size_t i = 0;
+            (
+                [&] {
+                    if constexpr (is_arg_field<decltype(f)>::value) {
+                        out[i++] = {f.arg, f.long_name_from_id, f.value_name_from_id};
+                    }
+                }(),
+                ...);
+            return out;
+        },
+        fields_of<Record>());
+}
+
+// Names worked out from an argument id, kept in static storage for the argument table to view.
+inline constexpr std::size_t longest_id = 40;
+
+struct DerivedNames {
+    std::array<char, longest_id> value_name{};  // SESSION_ID
+    std::array<char, longest_id> long_name{};   // session-id
+    std::size_t size = 0;
+};
+
+constexpr DerivedNames derive_names(std::string_view id) {
+    if (id.size() > longest_id) throw "an argument id is longer than longest_id";
+    DerivedNames names;
+    names.size = id.size();
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        names.value_name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        names.long_name[i] = c == '_' ? '-' : c;
+    }
+    return names;
+}
+
+template <class Record>
+constexpr auto make_derived_names() {
+    constexpr auto declared = declared_args<Record>();
+    std::array<DerivedNames, declared.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = derive_names(declared[i].arg.id);
+    return names;
+}
+
+template <class Record>
+inline constexpr auto derived_names = make_derived_names<Record>();
+
 // The static argument table and argument group of a record, built at compile time from its
 // fields so the parser can view them without copying.
 template <class Record>
 constexpr auto make_arg_table() {
-    constexpr auto fields = Record::fields();
-    return std::apply(
-        [](auto... f) {
-            std::array<argparse::Arg, (0 + ... + (is_arg_field<decltype(f)>::value ? 1 : 0))>
-                table{};
-            std::size_t i = 0;
-            ((is_arg_field<decltype(f)>::value ? void(table[i++] = arg_of(f)) : void()), ...);
-            return table;
-        },
-        fields);
+    constexpr auto declared = declared_args<Record>();
+    std::array<argparse::Arg, declared.size()> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = declared[i].arg;
+        const DerivedNames& names = derived_names<Record>[i];
+        if (declared[i].value_name_from_id) {
+            table[i].value_name = std::string_view(names.value_name.data(), names.size);
+        }
+        if (declared[i].long_name_from_id) {
+            table[i].long_name = std::string_view(names.long_name.data(), names.size);
+        }
+    }
+    return table;
 }
 
 template <class Record>
@@ -198,7 +274,7 @@ inline constexpr std::array<argparse::Group, 1> group_table{
 
 template <class Record>
 constexpr bool has_fields() {
-    return std::tuple_size_v<decltype(Record::fields())> > 0;
+    return std::tuple_size_v<decltype(fields_of<Record>())> > 0;
 }
 
 }  // namespace detail

@@ -62,6 +62,13 @@ constexpr std::size_t char_boundary_at_or_before(std::string_view text, std::siz
     return text.size();
 }
 
+// How many characters `text` holds, an ill-formed stretch counting as one.
+constexpr std::size_t char_count(std::string_view text) {
+    std::size_t count = 0;
+    for (; !text.empty(); ++count) text.remove_prefix(first_utf8_char(text).size);
+    return count;
+}
+
 // Calls on_char(code point, its bytes) for each well-formed character and on_invalid(bytes) for
 // each ill-formed stretch, in order.
 template <class OnChar, class OnInvalid>

@@ -14,14 +14,12 @@ namespace mirrel::cmd {
 struct HookSubagentStart {
     static constexpr SubcommandInfo info{"hook-subagent-start", "HookSubagentStart",
                                          "Hidden: SubagentStart hook handler (reads stdin JSON)", true};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const HookSubagentStart&) const = default;
 };
 
 struct HookSubagentStop {
     static constexpr SubcommandInfo info{"hook-subagent-stop", "HookSubagentStop",
                                          "Hidden: SubagentStop hook handler (reads stdin JSON)", true};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const HookSubagentStop&) const = default;
 };
 
@@ -35,10 +33,10 @@ struct PsycheWrapper {
                                          "Hidden: Psyche wrapper loop (spawned by live start)", true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&PsycheWrapper::self_id, {.id = "self_id", .value_name = "SELF_ID"}),
-            field(&PsycheWrapper::period, {.id = "period", .value_name = "PERIOD"}),
-            field(&PsycheWrapper::gen, {.id = "gen", .value_name = "GEN"}),
-            field(&PsycheWrapper::session_name, {.id = "session_name", .value_name = "SESSION_NAME"}),
+            field(&PsycheWrapper::self_id, {.id = "self_id"}),
+            field(&PsycheWrapper::period, {.id = "period"}),
+            field(&PsycheWrapper::gen, {.id = "gen"}),
+            field(&PsycheWrapper::session_name, {.id = "session_name"}),
         };
     }
     bool operator==(const PsycheWrapper&) const = default;
@@ -52,8 +50,8 @@ struct SpineWrapper {
                                          "Hidden: Spine wrapper loop (spawned by boot-spine)", true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&SpineWrapper::spine_id, {.id = "spine_id", .value_name = "SPINE_ID"}),
-            field(&SpineWrapper::touch_id, {.id = "touch_id", .value_name = "TOUCH_ID"}),
+            field(&SpineWrapper::spine_id, {.id = "spine_id"}),
+            field(&SpineWrapper::touch_id, {.id = "touch_id"}),
         };
     }
     bool operator==(const SpineWrapper&) const = default;
@@ -68,8 +66,8 @@ struct TouchWrapper {
                                          true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&TouchWrapper::spine_id, {.id = "spine_id", .value_name = "SPINE_ID"}),
-            field(&TouchWrapper::touch_id, {.id = "touch_id", .value_name = "TOUCH_ID"}),
+            field(&TouchWrapper::spine_id, {.id = "spine_id"}),
+            field(&TouchWrapper::touch_id, {.id = "touch_id"}),
         };
     }
     bool operator==(const TouchWrapper&) const = default;
@@ -78,7 +76,6 @@ struct TouchWrapper {
 struct HookCheck {
     static constexpr SubcommandInfo info{"hook-check", "HookCheck",
                                          "Hidden: PreToolUse hook handler (reads stdin JSON)", true};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const HookCheck&) const = default;
 };
 
@@ -86,7 +83,6 @@ struct HookIdle {
     static constexpr SubcommandInfo info{
         "hook-idle", "HookIdle", "Hidden: Notification|idle_prompt hook handler (reads stdin JSON)",
         true};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const HookIdle&) const = default;
 };
 
@@ -94,7 +90,6 @@ struct HookPrompt {
     static constexpr SubcommandInfo info{"hook-prompt", "HookPrompt",
                                          "Hidden: UserPromptSubmit hook handler (reads stdin JSON)",
                                          true};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const HookPrompt&) const = default;
 };
 
@@ -107,9 +102,9 @@ struct EchoCommune {
                                          "Hidden: Echo commune handler (spawned by Stop hook)", true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&EchoCommune::session_uuid, {.id = "session_uuid", .value_name = "SESSION_UUID"}),
-            field(&EchoCommune::self_id, {.id = "self_id", .value_name = "SELF_ID"}),
-            field(&EchoCommune::psyche_id, {.id = "psyche_id", .value_name = "PSYCHE_ID"}),
+            field(&EchoCommune::session_uuid, {.id = "session_uuid"}),
+            field(&EchoCommune::self_id, {.id = "self_id"}),
+            field(&EchoCommune::psyche_id, {.id = "psyche_id"}),
         };
     }
     bool operator==(const EchoCommune&) const = default;

@@ -20,8 +20,8 @@ struct Start {
     static constexpr SubcommandInfo info{"start", "Start", "Start a live agent"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Start::id, {.id = "id", .value_name = "ID"}),
-            field(&Start::period, {.id = "period", .value_name = "PERIOD", .long_name = "period"}),
+            field(&Start::id, {.id = "id"}),
+            field(&Start::period, {.id = "period", .long_option = true}),
         };
     }
     bool operator==(const Start&) const = default;
@@ -34,8 +34,8 @@ struct Stop {
     static constexpr SubcommandInfo info{"stop", "Stop", "Stop a live agent or all live agents"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Stop::id, {.id = "id", .value_name = "ID"}),
-            field(&Stop::all, {.id = "all", .value_name = "ALL", .long_name = "all"}),
+            field(&Stop::id, {.id = "id"}),
+            field(&Stop::all, {.id = "all", .long_option = true}),
         };
     }
     bool operator==(const Stop&) const = default;
@@ -43,7 +43,6 @@ struct Stop {
 
 struct List {
     static constexpr SubcommandInfo info{"list", "List", "List live agents"};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const List&) const = default;
 };
 
@@ -53,7 +52,7 @@ struct Commune {
     static constexpr SubcommandInfo info{"commune", "Commune",
                                          "Send a communal update (reads message body from stdin)"};
     static constexpr auto fields() {
-        return std::tuple{field(&Commune::self_id, {.id = "self_id", .value_name = "SELF_ID"})};
+        return std::tuple{field(&Commune::self_id, {.id = "self_id"})};
     }
     bool operator==(const Commune&) const = default;
 };
@@ -63,14 +62,13 @@ struct PulseWait {
 
     static constexpr SubcommandInfo info{"pulse-wait", "PulseWait", "Wait for a pulse"};
     static constexpr auto fields() {
-        return std::tuple{field(&PulseWait::seconds, {.id = "seconds", .value_name = "SECONDS"})};
+        return std::tuple{field(&PulseWait::seconds, {.id = "seconds"})};
     }
     bool operator==(const PulseWait&) const = default;
 };
 
 struct ListPsyches {
     static constexpr SubcommandInfo info{"list-psyches", "ListPsyches", "List psyche processes"};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const ListPsyches&) const = default;
 };
 
@@ -81,8 +79,8 @@ struct ContextSave {
     static constexpr SubcommandInfo info{"context-save", "ContextSave", "Save context for a live agent"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&ContextSave::self_id, {.id = "self_id", .value_name = "SELF_ID"}),
-            field(&ContextSave::summary, {.id = "summary", .value_name = "SUMMARY", .trailing = true}),
+            field(&ContextSave::self_id, {.id = "self_id"}),
+            field(&ContextSave::summary, {.id = "summary", .trailing = true}),
         };
     }
     bool operator==(const ContextSave&) const = default;
@@ -93,7 +91,7 @@ struct PsycheDownload {
 
     static constexpr SubcommandInfo info{"psyche-download", "PsycheDownload", "Download psyche state"};
     static constexpr auto fields() {
-        return std::tuple{field(&PsycheDownload::self_id, {.id = "self_id", .value_name = "SELF_ID"})};
+        return std::tuple{field(&PsycheDownload::self_id, {.id = "self_id"})};
     }
     bool operator==(const PsycheDownload&) const = default;
 };
@@ -103,7 +101,7 @@ struct ClearPsyche {
 
     static constexpr SubcommandInfo info{"clear-psyche", "ClearPsyche", "Clear psyche state"};
     static constexpr auto fields() {
-        return std::tuple{field(&ClearPsyche::self_id, {.id = "self_id", .value_name = "SELF_ID"})};
+        return std::tuple{field(&ClearPsyche::self_id, {.id = "self_id"})};
     }
     bool operator==(const ClearPsyche&) const = default;
 };
@@ -115,8 +113,8 @@ struct Revive {
     static constexpr SubcommandInfo info{"revive", "Revive", "Revive a live agent"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Revive::id, {.id = "id", .value_name = "ID"}),
-            field(&Revive::period, {.id = "period", .value_name = "PERIOD", .long_name = "period"}),
+            field(&Revive::id, {.id = "id"}),
+            field(&Revive::period, {.id = "period", .long_option = true}),
         };
     }
     bool operator==(const Revive&) const = default;
@@ -127,7 +125,7 @@ struct BootSpine {
 
     static constexpr SubcommandInfo info{"boot-spine", "BootSpine", "Start the Spine supervisor"};
     static constexpr auto fields() {
-        return std::tuple{field(&BootSpine::id, {.id = "id", .value_name = "ID"})};
+        return std::tuple{field(&BootSpine::id, {.id = "id"})};
     }
     bool operator==(const BootSpine&) const = default;
 };
@@ -140,11 +138,10 @@ struct Signoff {
     static constexpr SubcommandInfo info{"signoff", "Signoff", "Graceful signoff with INIT_SIGNOFF"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Signoff::id, {.id = "id", .value_name = "ID"}),
-            field(&Signoff::has_psyche, {.id = "has_psyche", .value_name = "HAS_PSYCHE"}),
+            field(&Signoff::id, {.id = "id"}),
+            field(&Signoff::has_psyche, {.id = "has_psyche"}),
             field(&Signoff::message, {.id = "message",
-                                      .value_name = "MESSAGE",
-                                      .long_name = "message",
+                                      .long_option = true,
                                       .short_name = 'm',
                                       .help = "Optional final commune message bundled with signoff"}),
         };
@@ -160,8 +157,8 @@ struct AmendSignoff {
                                          "Amend Psyche context after signoff with additional notes"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&AmendSignoff::self_id, {.id = "self_id", .value_name = "SELF_ID"}),
-            field(&AmendSignoff::message, {.id = "message", .value_name = "MESSAGE", .trailing = true}),
+            field(&AmendSignoff::self_id, {.id = "self_id"}),
+            field(&AmendSignoff::message, {.id = "message", .trailing = true}),
         };
     }
     bool operator==(const AmendSignoff&) const = default;

@@ -19,8 +19,8 @@ struct Setup {
     static constexpr SubcommandInfo info{"setup", "Setup", "Register a perch (listener inbox)"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Setup::id, {.id = "id", .value_name = "ID"}),
-            field(&Setup::mode, {.id = "mode", .value_name = "MODE", .default_value = "listen"}),
+            field(&Setup::id, {.id = "id"}),
+            field(&Setup::mode, {.id = "mode", .default_value = "listen"}),
         };
     }
     bool operator==(const Setup&) const = default;
@@ -39,26 +39,23 @@ struct Poll {
     static constexpr SubcommandInfo info{"poll", "Poll", "Poll for incoming messages"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Poll::id, {.id = "id", .value_name = "ID"}),
-            field(&Poll::mode, {.id = "mode", .value_name = "MODE", .default_value = "listen"}),
-            field(&Poll::setup, {.id = "setup", .value_name = "SETUP", .long_name = "setup"}),
-            field(&Poll::live, {.id = "live", .value_name = "LIVE", .long_name = "live"}),
-            field(&Poll::psyche, {.id = "psyche", .value_name = "PSYCHE", .long_name = "psyche"}),
+            field(&Poll::id, {.id = "id"}),
+            field(&Poll::mode, {.id = "mode", .default_value = "listen"}),
+            field(&Poll::setup, {.id = "setup", .long_option = true}),
+            field(&Poll::live, {.id = "live", .long_option = true}),
+            field(&Poll::psyche, {.id = "psyche", .long_option = true}),
             field(&Poll::timeout,
                   {.id = "timeout",
-                   .value_name = "TIMEOUT",
-                   .long_name = "timeout",
+                   .long_option = true,
                    .default_value = "500",
                    .help = "TCP accept timeout in milliseconds (default: 500)"}),
             field(&Poll::session_id,
                   {.id = "session_id",
-                   .value_name = "SESSION_ID",
-                   .long_name = "session-id",
+                   .long_option = true,
                    .help = "Use this session ID instead of generating one (accepts Claude Code UUID)"}),
             field(&Poll::pulse_interval,
                   {.id = "pulse_interval",
-                   .value_name = "PULSE_INTERVAL",
-                   .long_name = "pulse-interval",
+                   .long_option = true,
                    .help = "Pulse interval in seconds. Emit PULSE_TRIGGER and exit after this many "
                            "seconds with no message"}),
         };
@@ -78,17 +75,15 @@ struct Send {
                                          alias_words};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Send::target, {.id = "target", .value_name = "TARGET"}),
-            field(&Send::from, {.id = "from", .value_name = "FROM"}),
+            field(&Send::target, {.id = "target"}),
+            field(&Send::from, {.id = "from"}),
             field(&Send::reply_to,
                   {.id = "reply_to",
-                   .value_name = "REPLY_TO",
-                   .long_name = "reply-to",
+                   .long_option = true,
                    .help = "Reply to a sender (formerly standalone reply command)"}),
             field(&Send::deferred,
                   {.id = "deferred",
-                   .value_name = "DEFERRED",
-                   .long_name = "deferred",
+                   .long_option = true,
                    .help = "Deferred delivery: spool only, no TCP wake. Hooks deliver on natural cadence"}),
         };
     }
@@ -104,8 +99,8 @@ struct Ring {
                                          false, alias_words};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Ring::target, {.id = "target", .value_name = "TARGET"}),
-            field(&Ring::from, {.id = "from", .value_name = "FROM"}),
+            field(&Ring::target, {.id = "target"}),
+            field(&Ring::from, {.id = "from"}),
         };
     }
     bool operator==(const Ring&) const = default;
@@ -118,8 +113,7 @@ struct List {
     static constexpr auto fields() {
         return std::tuple{
             field(&List::online, {.id = "online",
-                                  .value_name = "ONLINE",
-                                  .long_name = "online",
+                                  .long_option = true,
                                   .help = "Show only online perches"}),
         };
     }
@@ -129,7 +123,6 @@ struct List {
 struct Whoami {
     static constexpr SubcommandInfo info{"whoami", "Whoami",
                                          "Identify which active perch belongs to this session"};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const Whoami&) const = default;
 };
 
@@ -140,8 +133,8 @@ struct Stop {
     static constexpr SubcommandInfo info{"stop", "Stop", "Stop a perch or all perches"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Stop::id, {.id = "id", .value_name = "ID"}),
-            field(&Stop::all, {.id = "all", .value_name = "ALL", .long_name = "all"}),
+            field(&Stop::id, {.id = "id"}),
+            field(&Stop::all, {.id = "all", .long_option = true}),
         };
     }
     bool operator==(const Stop&) const = default;
@@ -155,8 +148,8 @@ struct Reply {
                                          true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Reply::sender, {.id = "sender", .value_name = "SENDER"}),
-            field(&Reply::my_id, {.id = "my_id", .value_name = "MY_ID"}),
+            field(&Reply::sender, {.id = "sender"}),
+            field(&Reply::my_id, {.id = "my_id"}),
         };
     }
     bool operator==(const Reply&) const = default;

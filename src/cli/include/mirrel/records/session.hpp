@@ -18,7 +18,7 @@ struct CleanupSession {
     static constexpr SubcommandInfo info{"cleanup-session", "CleanupSession", "Clean up a session"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&CleanupSession::session_id, {.id = "session_id", .value_name = "SESSION_ID"}),
+            field(&CleanupSession::session_id, {.id = "session_id"}),
         };
     }
     bool operator==(const CleanupSession&) const = default;
@@ -26,7 +26,6 @@ struct CleanupSession {
 
 struct GsdSetup {
     static constexpr SubcommandInfo info{"gsd-setup", "GsdSetup", "Set up GSD workflow"};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const GsdSetup&) const = default;
 };
 
@@ -35,7 +34,7 @@ struct Reboot {
 
     static constexpr SubcommandInfo info{"reboot", "Reboot", "Reboot an agent"};
     static constexpr auto fields() {
-        return std::tuple{field(&Reboot::id, {.id = "id", .value_name = "ID"})};
+        return std::tuple{field(&Reboot::id, {.id = "id"})};
     }
     bool operator==(const Reboot&) const = default;
 };
@@ -48,8 +47,8 @@ struct Signoff {
                                          true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Signoff::id, {.id = "id", .value_name = "ID"}),
-            field(&Signoff::has_psyche, {.id = "has_psyche", .value_name = "HAS_PSYCHE"}),
+            field(&Signoff::id, {.id = "id"}),
+            field(&Signoff::has_psyche, {.id = "has_psyche"}),
         };
     }
     bool operator==(const Signoff&) const = default;
@@ -62,8 +61,8 @@ struct Stash {
     static constexpr SubcommandInfo info{"stash", "Stash", "Deprecated: use signoff instead", true};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Stash::id, {.id = "id", .value_name = "ID"}),
-            field(&Stash::has_psyche, {.id = "has_psyche", .value_name = "HAS_PSYCHE"}),
+            field(&Stash::id, {.id = "id"}),
+            field(&Stash::has_psyche, {.id = "has_psyche"}),
         };
     }
     bool operator==(const Stash&) const = default;
@@ -71,7 +70,6 @@ struct Stash {
 
 struct SessionResume {
     static constexpr SubcommandInfo info{"session-resume", "SessionResume", "Resume a session"};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const SessionResume&) const = default;
 };
 
@@ -79,7 +77,6 @@ struct PluginSessionStart {
     static constexpr SubcommandInfo info{
         "plugin-session-start", "PluginSessionStart",
         "Plugin SessionStart hook handler (env var injection + session-resume)"};
-    static constexpr auto fields() { return std::tuple{}; }
     bool operator==(const PluginSessionStart&) const = default;
 };
 
@@ -95,16 +92,15 @@ struct NewAlarm {
         "relocated under $MIRREL because the Self listener owns firing. See Phase 18.7)"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&NewAlarm::self_id, {.id = "self_id", .value_name = "SELF_ID"}),
-            field(&NewAlarm::time_spec, {.id = "time_spec", .value_name = "TIME_SPEC"}),
+            field(&NewAlarm::self_id, {.id = "self_id"}),
+            field(&NewAlarm::time_spec, {.id = "time_spec"}),
             field(&NewAlarm::message_file,
                   {.id = "message_file",
-                   .value_name = "MESSAGE_FILE",
-                   .long_name = "message-file",
+                   .long_option = true,
                    .help = "Optional path to a file whose contents are used as the alarm body. Takes "
                            "precedence over stdin when set. Positional message args still win over "
                            "both (MSYS-safe transports, D-14)"}),
-            field(&NewAlarm::message, {.id = "message", .value_name = "MESSAGE", .trailing = true}),
+            field(&NewAlarm::message, {.id = "message", .trailing = true}),
         };
     }
     bool operator==(const NewAlarm&) const = default;
@@ -115,7 +111,7 @@ struct ListWorking {
 
     static constexpr SubcommandInfo info{"list-working", "ListWorking", "List active working perches"};
     static constexpr auto fields() {
-        return std::tuple{field(&ListWorking::self_id, {.id = "self_id", .value_name = "SELF_ID"})};
+        return std::tuple{field(&ListWorking::self_id, {.id = "self_id"})};
     }
     bool operator==(const ListWorking&) const = default;
 };
@@ -127,8 +123,7 @@ struct Doctor {
     static constexpr auto fields() {
         return std::tuple{
             field(&Doctor::fix, {.id = "fix",
-                                 .value_name = "FIX",
-                                 .long_name = "fix",
+                                 .long_option = true,
                                  .help = "Auto-fix issues (clean stale perches, registry entries)"}),
         };
     }
