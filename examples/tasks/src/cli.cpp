@@ -1,5 +1,7 @@
 #include "cli.hpp"
 
+#include <string_view>
+
 #include "argparse/command.hpp"
 #include "argparse/format.hpp"
 #include "argparse/matches.hpp"
@@ -44,16 +46,23 @@ constexpr Command root{.name = "tasks",
 
 }  // namespace
 
-std::variant<Invocation, argparse::Error> parse_command_line(const std::vector<std::string>& args) {
-    argparse::MatchResult result = argparse::match(root, args);
-    if (auto* error = std::get_if<argparse::Error>(&result)) return std::move(*error);
+std::variant<Invocation, argparse::ErrorReport> parse_command_line(
+    const std::vector<std::string>& args) {
+    // The matches view the words; both live until the invocation is built.
+    const std::vector<std::string_view> words(args.begin(), args.end());
+    argparse::MatchResult result = argparse::match(root, words);
+    if (auto* help = std::get_if<argparse::HelpRequest>(&result)) return argparse::report(*help);
+    if (auto* version = std::get_if<argparse::VersionRequest>(&result)) {
+        return argparse::report(*version);
+    }
+    if (auto* error = std::get_if<argparse::Error>(&result)) return argparse::report(*error);
     auto& matches = std::get<argparse::Matches>(result);
 
     Invocation invocation;
     invocation.verbose = matches.take_one<bool>("verbose").value_or(false);
     auto [name, sub] = *matches.take_subcommand();
     if (name == "run") {
-        invocation.command = Run{*sub.take_one<std::string>("name"),
+        invocation.command = Run{std::string(*sub.take_one<std::string_view>("name")),
                                  sub.take_one<std::uint32_t>("times").value_or(1)};
     } else {
         invocation.command = List{};
@@ -61,8 +70,6 @@ std::variant<Invocation, argparse::Error> parse_command_line(const std::vector<s
     return invocation;
 }
 
-std::string describe(const argparse::Error& error) {
-    return argparse::render(error);
-}
+std::string describe(const argparse::ErrorReport& error) { return argparse::render(error); }
 
 }  // namespace tasks

@@ -22,11 +22,11 @@ struct Invocation {
     std::variant<Run, List> command;
 };
 
-// Everything after the program name is matched; a help or version request comes back as an
-// error of that kind, with its text as the message.
-std::variant<Invocation, argparse::Error> parse_command_line(const std::vector<std::string>& args);
+// Everything after the program name is matched; a help or version request comes back as a
+// report of that kind, with its text as the message.
+std::variant<Invocation, argparse::ErrorReport> parse_command_line(const std::vector<std::string>& args);
 
 // The error as the user sees it: "error: ...", the usage and a hint.
-std::string describe(const argparse::Error& error);
+std::string describe(const argparse::ErrorReport& error);
 
 }  // namespace tasks

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
     const auto parsed = tasks::parse_command_line({argv, argv + argc});
-    if (const auto* error = std::get_if<argparse::Error>(&parsed)) {
+    if (const auto* error = std::get_if<argparse::ErrorReport>(&parsed)) {
         if (error->is_help_or_version()) {
             std::cout << tasks::describe(*error);
             return 0;

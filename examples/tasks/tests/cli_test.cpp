@@ -10,7 +10,7 @@ namespace {
 
 tasks::Invocation parsed(const std::vector<std::string>& args) {
     auto result = tasks::parse_command_line(args);
-    if (auto* error = std::get_if<argparse::Error>(&result)) {
+    if (auto* error = std::get_if<argparse::ErrorReport>(&result)) {
         runner::fail("expected a command, got: " + tasks::describe(*error));
     }
     return std::get<tasks::Invocation>(std::move(result));
@@ -37,12 +37,12 @@ RUNNER_TEST(list_takes_nothing) {
 
 RUNNER_TEST(refuses_what_it_does_not_know) {
     const auto unknown = tasks::parse_command_line({"tasks", "walk"});
-    const auto* error = std::get_if<argparse::Error>(&unknown);
+    const auto* error = std::get_if<argparse::ErrorReport>(&unknown);
     RUNNER_CHECK(error != nullptr);
     runner::check_eq(error->kind, argparse::ErrorKind::invalid_subcommand);
 
     const auto bad_count = tasks::parse_command_line({"tasks", "run", "greet", "--times", "x"});
-    RUNNER_CHECK(std::holds_alternative<argparse::Error>(bad_count));
+    RUNNER_CHECK(std::holds_alternative<argparse::ErrorReport>(bad_count));
 }
 
 }  // namespace

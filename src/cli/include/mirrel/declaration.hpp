@@ -191,7 +191,7 @@ constexpr auto declared_args() {
                 bool value_name_from_id;
             };
             std::array<Declared, count> out{};
-            std::size_t i = 0;
+            [[maybe_unused]] std::size_t i = 0;
             (
                 [&] {
                     if constexpr (is_arg_field<decltype(f)>::value) {
