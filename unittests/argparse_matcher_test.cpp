@@ -43,7 +43,9 @@ argparse::ErrorReport reported(const argparse::MatchResult& result) {
         result);
 }
 
-bool failed(const argparse::MatchResult& result) { return !std::holds_alternative<argparse::Matches>(result); }
+bool failed(const argparse::MatchResult& result) {
+    return !std::holds_alternative<argparse::Matches>(result);
+}
 
 // The matches of the selected subcommand chain as " / sub arg=value ... / sub ...", arguments in
 // declaration order, '*' marking a value that came from a default.
@@ -53,12 +55,15 @@ std::string dump(const argparse::Command& command, argparse::Matches matches) {
         if (!matches.contains(arg.id)) continue;
         const bool defaulted = !matches.given_on_command_line(arg.id);
         std::string values;
-        for (const argparse::Value& value : matches.take_values(arg.id)) values += value_text(value) + ",";
-        out += " " + std::string(arg.id) + "=" + values.substr(0, values.size() - 1) + (defaulted ? "*" : "");
+        for (const argparse::Value& value : matches.take_values(arg.id))
+            values += value_text(value) + ",";
+        out += " " + std::string(arg.id) + "=" + values.substr(0, values.size() - 1) +
+               (defaulted ? "*" : "");
     }
     if (auto sub = matches.take_subcommand()) {
         const argparse::Command* next = command.find_subcommand(sub->first);
-        out += " / " + std::string(sub->first) + (next ? dump(*next, std::move(sub->second)) : " ?");
+        out +=
+            " / " + std::string(sub->first) + (next ? dump(*next, std::move(sub->second)) : " ?");
     }
     return out;
 }
@@ -98,22 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
         // The program name is never matched, even when it is a subcommand word.
         MatchCase{{"run", "put", "k"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false*"},
         // A hidden alias is reported under the primary word.
-        MatchCase{{"toy", "store", "k"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false*"},
+        MatchCase{{"toy", "store", "k"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false*"},
         // Long value forms, short forms, attached short value, flag clusters.
-        MatchCase{{"toy", "put", "k", "--name", "a"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
-        MatchCase{{"toy", "put", "k", "--name=a=b"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a=b\""},
-        MatchCase{{"toy", "put", "k", "-n", "a"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
-        MatchCase{{"toy", "put", "k", "-na"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
-        MatchCase{{"toy", "put", "k", "-vn", "a"}, " / put key=\"k\" value=\"none\"* count=1* verbose=true name=\"a\""},
-        MatchCase{{"toy", "put", "--name=", "k"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\""},
+        MatchCase{{"toy", "put", "k", "--name", "a"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
+        MatchCase{{"toy", "put", "k", "--name=a=b"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a=b\""},
+        MatchCase{{"toy", "put", "k", "-n", "a"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
+        MatchCase{{"toy", "put", "k", "-na"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a\""},
+        MatchCase{{"toy", "put", "k", "-vn", "a"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=true name=\"a\""},
+        MatchCase{{"toy", "put", "--name=", "k"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\""},
         // A short option's '=' attaches the value just as a long option's does, even an empty one.
-        MatchCase{{"toy", "put", "-n=", "k"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\""},
-        MatchCase{{"toy", "put", "k", "-n=a=b"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a=b\""},
-        MatchCase{{"toy", "put", "k", "-vn="}, " / put key=\"k\" value=\"none\"* count=1* verbose=true name=\"\""},
+        MatchCase{{"toy", "put", "-n=", "k"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\""},
+        MatchCase{{"toy", "put", "k", "-n=a=b"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"a=b\""},
+        MatchCase{{"toy", "put", "k", "-vn="},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=true name=\"\""},
         // An attached value is whole characters, whatever their size.
-        MatchCase{{"toy", "put", "k", "-n\xc3\xa9"}, " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\xc3\xa9\""},
+        MatchCase{{"toy", "put", "k", "-n\xc3\xa9"},
+                  " / put key=\"k\" value=\"none\"* count=1* verbose=false* name=\"\xc3\xa9\""},
         // After "--" hyphen words are positional values.
-        MatchCase{{"toy", "put", "--", "-k", "--v"}, " / put key=\"-k\" value=\"--v\" count=1* verbose=false*"},
+        MatchCase{{"toy", "put", "--", "-k", "--v"},
+                  " / put key=\"-k\" value=\"--v\" count=1* verbose=false*"},
         // A trailing list takes every later word once it has its first value.
         MatchCase{{"toy", "run", "p", "a", "--loud", "-x", "--"},
                   " / run program=\"p\" loud=false* rest=\"a\",\"--loud\",\"-x\",\"--\""},
@@ -125,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"toy", "group", "hush", "3"}, " / group / secret level=3"}));
 
 struct NumberCase {
-    std::string option;  // "count" (u64) or "size" (u32)
-    std::string word;    // given as --option=word
+    std::string option;                     // "count" (u64) or "size" (u32)
+    std::string word;                       // given as --option=word
     std::optional<std::uint64_t> expected;  // nullopt: refused
     std::string reason;
 };
@@ -158,22 +175,23 @@ TEST_P(Numbers, ParseWithinTheirRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bounds, Numbers,
-    testing::Values(
-        NumberCase{"count", "0", 0, ""},
-        NumberCase{"count", "+7", 7, ""},
-        NumberCase{"count", "18446744073709551615", UINT64_MAX, ""},
-        NumberCase{"count", "18446744073709551616", std::nullopt, "number too large to fit in target type"},
-        NumberCase{"count", "abc", std::nullopt, "invalid digit found in string"},
-        NumberCase{"count", "+", std::nullopt, "invalid digit found in string"},
-        NumberCase{"count", "1 ", std::nullopt, "invalid digit found in string"},
-        NumberCase{"count", "", std::nullopt, "cannot parse integer from empty string"},
-        NumberCase{"count", "-1", std::nullopt, "invalid digit found in string"},
-        NumberCase{"size", "0", 0, ""},
-        NumberCase{"size", "+4294967295", 4294967295u, ""},
-        NumberCase{"size", "4294967296", std::nullopt, "4294967296 is not in 0..=4294967295"},
-        NumberCase{"size", "-1", std::nullopt, "-1 is not in 0..=4294967295"},
-        NumberCase{"size", "-0", 0, ""},
-        NumberCase{"size", "99999999999999999999", std::nullopt, "number too large to fit in target type"}));
+    testing::Values(NumberCase{"count", "0", 0, ""}, NumberCase{"count", "+7", 7, ""},
+                    NumberCase{"count", "18446744073709551615", UINT64_MAX, ""},
+                    NumberCase{"count", "18446744073709551616", std::nullopt,
+                               "number too large to fit in target type"},
+                    NumberCase{"count", "abc", std::nullopt, "invalid digit found in string"},
+                    NumberCase{"count", "+", std::nullopt, "invalid digit found in string"},
+                    NumberCase{"count", "1 ", std::nullopt, "invalid digit found in string"},
+                    NumberCase{"count", "", std::nullopt, "cannot parse integer from empty string"},
+                    NumberCase{"count", "-1", std::nullopt, "invalid digit found in string"},
+                    NumberCase{"size", "0", 0, ""},
+                    NumberCase{"size", "+4294967295", 4294967295u, ""},
+                    NumberCase{"size", "4294967296", std::nullopt,
+                               "4294967296 is not in 0..=4294967295"},
+                    NumberCase{"size", "-1", std::nullopt, "-1 is not in 0..=4294967295"},
+                    NumberCase{"size", "-0", 0, ""},
+                    NumberCase{"size", "99999999999999999999", std::nullopt,
+                               "number too large to fit in target type"}));
 
 struct ErrorCase {
     std::vector<std::string> words;
@@ -200,42 +218,84 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"toy"}, ErrorKind::help_display, "toy", "Usage: toy [COMMAND]"},
         ErrorCase{{}, ErrorKind::help_display, "toy", "A toy tool"},
         ErrorCase{{"toy", "--"}, ErrorKind::help_display, "toy", "Commands:"},
-        ErrorCase{{"toy", "group"}, ErrorKind::help_display, "toy group", "Usage: toy group <COMMAND>"},
+        ErrorCase{
+            {"toy", "group"}, ErrorKind::help_display, "toy group", "Usage: toy group <COMMAND>"},
         ErrorCase{{"toy", "-h"}, ErrorKind::help_request, "toy", "Usage: toy [COMMAND]"},
         ErrorCase{{"toy", "put", "--help"}, ErrorKind::help_request, "toy put", "Usage: toy put"},
-        ErrorCase{{"toy", "put", "--bogus", "--help"}, ErrorKind::unexpected_argument, "toy put", "'--bogus'"},
+        ErrorCase{{"toy", "put", "--bogus", "--help"},
+                  ErrorKind::unexpected_argument,
+                  "toy put",
+                  "'--bogus'"},
         ErrorCase{{"toy", "help"}, ErrorKind::help_request, "toy", "Usage: toy [COMMAND]"},
-        ErrorCase{{"toy", "help", "group", "plain"}, ErrorKind::help_request, "toy group plain", "Nothing to give"},
-        ErrorCase{{"toy", "group", "help"}, ErrorKind::help_request, "toy group", "A group of commands"},
+        ErrorCase{{"toy", "help", "group", "plain"},
+                  ErrorKind::help_request,
+                  "toy group plain",
+                  "Nothing to give"},
+        ErrorCase{
+            {"toy", "group", "help"}, ErrorKind::help_request, "toy group", "A group of commands"},
         ErrorCase{{"toy", "help", "nope"}, ErrorKind::invalid_subcommand, "toy", "'nope'"},
         ErrorCase{{"toy", "-V"}, ErrorKind::version_request, "toy", "toy 0.1\n"},
         ErrorCase{{"toy", "--version"}, ErrorKind::version_request, "toy", "toy 0.1\n"},
         // Only the root has a version flag.
         ErrorCase{{"toy", "put", "k", "-V"}, ErrorKind::unexpected_argument, "toy put", "'-V'"},
-        ErrorCase{{"toy", "nope"}, ErrorKind::invalid_subcommand, "toy", "unrecognized subcommand 'nope'"},
+        ErrorCase{{"toy", "nope"},
+                  ErrorKind::invalid_subcommand,
+                  "toy",
+                  "unrecognized subcommand 'nope'"},
         // No abbreviations of subcommands or long options.
         ErrorCase{{"toy", "pu", "k"}, ErrorKind::invalid_subcommand, "toy", "'pu'"},
-        ErrorCase{{"toy", "put", "k", "--verb"}, ErrorKind::unexpected_argument, "toy put", "'--verb'"},
+        ErrorCase{
+            {"toy", "put", "k", "--verb"}, ErrorKind::unexpected_argument, "toy put", "'--verb'"},
         ErrorCase{{"toy", "group", "nope"}, ErrorKind::invalid_subcommand, "toy group", "'nope'"},
-        ErrorCase{{"toy", "put", "k", "v", "extra"}, ErrorKind::unexpected_argument, "toy put", "'extra'"},
+        ErrorCase{{"toy", "put", "k", "v", "extra"},
+                  ErrorKind::unexpected_argument,
+                  "toy put",
+                  "'extra'"},
         // A negative number is an option word.
         ErrorCase{{"toy", "put", "k", "-5"}, ErrorKind::unexpected_argument, "toy put", "'-5'"},
-        ErrorCase{{"toy", "put", "k", "--count", "-5"}, ErrorKind::invalid_value, "toy put", "--count <COUNT>"},
-        ErrorCase{{"toy", "put", "k", "--name"}, ErrorKind::invalid_value, "toy put", "--name <NAME>"},
-        ErrorCase{{"toy", "put", "k", "--verbose=yes"}, ErrorKind::unexpected_argument, "toy put", "'yes'"},
-        ErrorCase{{"toy", "put", "k", "--name", "a", "--name", "b"}, ErrorKind::unexpected_argument, "toy put",
+        ErrorCase{{"toy", "put", "k", "--count", "-5"},
+                  ErrorKind::invalid_value,
+                  "toy put",
+                  "--count <COUNT>"},
+        ErrorCase{
+            {"toy", "put", "k", "--name"}, ErrorKind::invalid_value, "toy put", "--name <NAME>"},
+        ErrorCase{{"toy", "put", "k", "--verbose=yes"},
+                  ErrorKind::unexpected_argument,
+                  "toy put",
+                  "'yes'"},
+        ErrorCase{{"toy", "put", "k", "--name", "a", "--name", "b"},
+                  ErrorKind::unexpected_argument,
+                  "toy put",
                   "cannot be used multiple times"},
-        ErrorCase{{"toy", "put", "k", "--file", ""}, ErrorKind::invalid_value, "toy put", "--file <FILE>"},
+        ErrorCase{{"toy", "put", "k", "--file", ""},
+                  ErrorKind::invalid_value,
+                  "toy put",
+                  "--file <FILE>"},
         ErrorCase{{"toy", "put", "\xff"}, ErrorKind::invalid_text, "toy put", "<KEY>"},
-        ErrorCase{{"toy", "put", "k", "-n\xfe"}, ErrorKind::invalid_text, "toy put", "--name <NAME>"},
-        ErrorCase{{"toy", "run", "p", "a", "b", "c\xff"}, ErrorKind::invalid_text, "toy run", "'[REST]...'"},
+        ErrorCase{
+            {"toy", "put", "k", "-n\xfe"}, ErrorKind::invalid_text, "toy put", "--name <NAME>"},
+        ErrorCase{{"toy", "run", "p", "a", "b", "c\xff"},
+                  ErrorKind::invalid_text,
+                  "toy run",
+                  "'[REST]...'"},
         ErrorCase{{"toy", "put"}, ErrorKind::missing_required_argument, "toy put", "\n  <KEY>"},
-        ErrorCase{{"toy", "put", "--verbose"}, ErrorKind::missing_required_argument, "toy put", "<KEY>"},
-        ErrorCase{{"toy", "group", "secret"}, ErrorKind::missing_required_argument, "toy group secret", "<LEVEL>"},
-        ErrorCase{{"toy", "put", "k", "-v=yes"}, ErrorKind::unexpected_argument, "toy put", "'yes'"},
+        ErrorCase{
+            {"toy", "put", "--verbose"}, ErrorKind::missing_required_argument, "toy put", "<KEY>"},
+        ErrorCase{{"toy", "group", "secret"},
+                  ErrorKind::missing_required_argument,
+                  "toy group secret",
+                  "<LEVEL>"},
+        ErrorCase{
+            {"toy", "put", "k", "-v=yes"}, ErrorKind::unexpected_argument, "toy put", "'yes'"},
         // After "--" a word where only subcommands are declared still names an unknown subcommand.
-        ErrorCase{{"toy", "--", "put"}, ErrorKind::invalid_subcommand, "toy", "unrecognized subcommand 'put'"},
-        ErrorCase{{"toy", "group", "--", "plain"}, ErrorKind::invalid_subcommand, "toy group", "'plain'"}));
+        ErrorCase{{"toy", "--", "put"},
+                  ErrorKind::invalid_subcommand,
+                  "toy",
+                  "unrecognized subcommand 'put'"},
+        ErrorCase{{"toy", "group", "--", "plain"},
+                  ErrorKind::invalid_subcommand,
+                  "toy group",
+                  "'plain'"}));
 
 // Words a message quotes are shown whole and harmless: whole characters, ill-formed bytes as
 // U+FFFD, control and other unprintable characters escaped; the rest of the message as written.
@@ -256,8 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, QuotedWords,
     testing::Values(
         Quoting{{"toy", "put", "k", "-\xc3\xa9"}, "unexpected argument '-\xc3\xa9' found"},
-        Quoting{{"toy", "put", "k", "-v\xe6\x97\xa5x"}, "unexpected argument '-\xe6\x97\xa5' found"},
-        Quoting{{"toy", "put", "k", "-v\xf0\x9f\x98\x80"}, "unexpected argument '-\xf0\x9f\x98\x80' found"},
+        Quoting{{"toy", "put", "k", "-v\xe6\x97\xa5x"},
+                "unexpected argument '-\xe6\x97\xa5' found"},
+        Quoting{{"toy", "put", "k", "-v\xf0\x9f\x98\x80"},
+                "unexpected argument '-\xf0\x9f\x98\x80' found"},
         Quoting{{"toy", "put", "k", "-\xff"}, "unexpected argument '-\xef\xbf\xbd' found"},
         Quoting{{"toy", "put", "k", "-v\xc3"}, "unexpected argument '-\xef\xbf\xbd' found"},
         Quoting{{"toy", "put", "k", "-\xe6\x97x"}, "unexpected argument '-\xef\xbf\xbd' found"},
@@ -265,13 +327,18 @@ INSTANTIATE_TEST_SUITE_P(
         Quoting{{"toy", "line\nbreak"}, "unrecognized subcommand 'line\\nbreak'"},
         Quoting{{"toy", "help", "a\tb\r"}, "unrecognized subcommand 'a\\tb\\r'"},
         Quoting{{"toy", std::string("nul\0", 4)}, "unrecognized subcommand 'nul\\0'"},
-        Quoting{{"toy", "\xe2\x80\xae" "evil"}, "unrecognized subcommand '\\u{202e}evil'"},
-        Quoting{{"toy", "put", "k", "v", "C:\\dir \"x\""}, "unexpected argument 'C:\\dir \"x\"' found"},
+        Quoting{{"toy",
+                 "\xe2\x80\xae"
+                 "evil"},
+                "unrecognized subcommand '\\u{202e}evil'"},
+        Quoting{{"toy", "put", "k", "v", "C:\\dir \"x\""},
+                "unexpected argument 'C:\\dir \"x\"' found"},
         Quoting{{"toy", "put", "k", "--\x07"}, "unexpected argument '--\\u{7}' found"},
         Quoting{{"toy", "put", "k", "--count", "1\n2"},
                 "invalid value '1\\n2' for '--count <COUNT>': invalid digit found in string"},
-        Quoting{{"toy", "put", "k", "--verbose=\x1b]0;x\x07"},
-                "unexpected value '\\u{1b}]0;x\\u{7}' for '--verbose' found; no more were expected"}));
+        Quoting{
+            {"toy", "put", "k", "--verbose=\x1b]0;x\x07"},
+            "unexpected value '\\u{1b}]0;x\\u{7}' for '--verbose' found; no more were expected"}));
 
 // A tip offers a name the command at hand accepts where the word stood, never the word itself.
 struct TipCase {
@@ -297,18 +364,15 @@ INSTANTIATE_TEST_SUITE_P(
         TipCase{{"toy", "put", "k", "--cuont", "3"}, {"tip: a similar argument exists: '--count'"}},
         TipCase{{"toy", "--versoin"}, {"tip: a similar argument exists: '--version'"}},
         // No tip for the word typed, which the command refused where it stood.
-        TipCase{{"toy", "help", "help", "put"}, {}},
-        TipCase{{"toy", "put", "k", "--help=x"}, {}},
+        TipCase{{"toy", "help", "help", "put"}, {}}, TipCase{{"toy", "put", "k", "--help=x"}, {}},
         // After "--" no subcommand is accepted at all.
-        TipCase{{"toy", "--", "put"}, {}},
-        TipCase{{"toy", "--", "ptu"}, {}},
+        TipCase{{"toy", "--", "put"}, {}}, TipCase{{"toy", "--", "ptu"}, {}},
         // `help` is accepted only as the last name, and only under a command with subcommands.
-        TipCase{{"toy", "help", "hlep", "put"}, {}},
-        TipCase{{"toy", "help", "put", "hel"}, {}},
-        TipCase{{"toy", "help", "group", "plian", "x"}, {"tip: a similar subcommand exists: 'plain'"}},
+        TipCase{{"toy", "help", "hlep", "put"}, {}}, TipCase{{"toy", "help", "put", "hel"}, {}},
+        TipCase{{"toy", "help", "group", "plian", "x"},
+                {"tip: a similar subcommand exists: 'plain'"}},
         // Hidden names are never offered; a subcommand has no version flag to offer.
-        TipCase{{"toy", "group", "secre"}, {}},
-        TipCase{{"toy", "put", "k", "--versoin"}, {}}));
+        TipCase{{"toy", "group", "secre"}, {}}, TipCase{{"toy", "put", "k", "--versoin"}, {}}));
 
 TEST(Matching, PathsNeedNotBeText) {
     auto result = run({"toy", "put", "k", "--file", "\xff/x"});

@@ -40,21 +40,26 @@ struct Parsed {
 
 class Grammar : public testing::TestWithParam<Parsed> {};
 
-TEST_P(Grammar, YieldsTheRecord) { EXPECT_EQ(outcome(GetParam().words), GetParam().rendering); }
+TEST_P(Grammar, YieldsTheRecord) {
+    EXPECT_EQ(outcome(GetParam().words), GetParam().rendering);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Messaging, Grammar,
     testing::Values(
         Parsed{{"setup", "a"}, R"(Setup { id: "a", mode: "listen" })"},
-        Parsed{{"poll", "x", "--timeout", "0", "--pulse-interval=18446744073709551615"},
-               R"(Poll { id: "x", mode: "listen", setup: false, live: false, psyche: false, timeout: 0, session_id: None, pulse_interval: Some(18446744073709551615) })"},
-        Parsed{{"poll", "x", "--timeout", "+18446744073709551615", "--psyche"},
-               R"(Poll { id: "x", mode: "listen", setup: false, live: false, psyche: true, timeout: 18446744073709551615, session_id: None, pulse_interval: None })"},
-        Parsed{{"send", "t", "--deferred", "f"}, R"(Send { target: "t", from: Some("f"), reply_to: None, deferred: true })"},
-        Parsed{{"deliver", "t"}, R"(Send { target: "t", from: None, reply_to: None, deferred: false })"},
+        Parsed{
+            {"poll", "x", "--timeout", "0", "--pulse-interval=18446744073709551615"},
+            R"(Poll { id: "x", mode: "listen", setup: false, live: false, psyche: false, timeout: 0, session_id: None, pulse_interval: Some(18446744073709551615) })"},
+        Parsed{
+            {"poll", "x", "--timeout", "+18446744073709551615", "--psyche"},
+            R"(Poll { id: "x", mode: "listen", setup: false, live: false, psyche: true, timeout: 18446744073709551615, session_id: None, pulse_interval: None })"},
+        Parsed{{"send", "t", "--deferred", "f"},
+               R"(Send { target: "t", from: Some("f"), reply_to: None, deferred: true })"},
+        Parsed{{"deliver", "t"},
+               R"(Send { target: "t", from: None, reply_to: None, deferred: false })"},
         Parsed{{"ask", "t", "f"}, R"(Ring { target: "t", from: Some("f") })"},
-        Parsed{{"list", "--online"}, "List { online: true }"},
-        Parsed{{"whoami"}, "Whoami"},
+        Parsed{{"list", "--online"}, "List { online: true }"}, Parsed{{"whoami"}, "Whoami"},
         Parsed{{"stop"}, "Stop { id: None, all: false }"},
         Parsed{{"stop", "myid", "--all"}, R"(Stop { id: Some("myid"), all: true })"},
         Parsed{{"reply", "s"}, R"(Reply { sender: "s", my_id: None })"},
@@ -71,19 +76,25 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{{"signoff", "me"}, R"(Signoff { id: "me", has_psyche: None })"},
         Parsed{{"signoff", "me", "yes"}, R"(Signoff { id: "me", has_psyche: Some("yes") })"},
         Parsed{{"plugin-session-start"}, "PluginSessionStart"},
-        Parsed{{"new-alarm", "a", "b"}, R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: [] })"},
-        Parsed{{"new-alarm", "a", "b", "one", "two"},
-               R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: ["one", "two"] })"},
-        Parsed{{"new-alarm", "a", "b", "--message-file", "f", "one"},
-               R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("f"), message: ["one"] })"},
-        Parsed{{"new-alarm", "--message-file=f", "a", "b"},
-               R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("f"), message: [] })"},
+        Parsed{{"new-alarm", "a", "b"},
+               R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: [] })"},
+        Parsed{
+            {"new-alarm", "a", "b", "one", "two"},
+            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: ["one", "two"] })"},
+        Parsed{
+            {"new-alarm", "a", "b", "--message-file", "f", "one"},
+            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("f"), message: ["one"] })"},
+        Parsed{
+            {"new-alarm", "--message-file=f", "a", "b"},
+            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("f"), message: [] })"},
         // After the first message word, even the option is a message word.
-        Parsed{{"new-alarm", "a", "b", "one", "--message-file", "f", "-h"},
-               R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: ["one", "--message-file", "f", "-h"] })"},
+        Parsed{
+            {"new-alarm", "a", "b", "one", "--message-file", "f", "-h"},
+            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: ["one", "--message-file", "f", "-h"] })"},
         // A path need not be text.
-        Parsed{{"new-alarm", "a", "b", "--message-file", "\xff\xfe"},
-               R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("\xff\xfe"), message: [] })"},
+        Parsed{
+            {"new-alarm", "a", "b", "--message-file", "\xff\xfe"},
+            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("\xff\xfe"), message: [] })"},
         Parsed{{"list-working"}, "ListWorking { self_id: None }"},
         Parsed{{"list-working", "me"}, R"(ListWorking { self_id: Some("me") })"},
         Parsed{{"doctor", "--fix"}, "Doctor { fix: true }"}));
@@ -92,19 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
     HiddenHooksAndWrappers, Grammar,
     testing::Values(
         Parsed{{"hook-subagent-start"}, "HookSubagentStart"},
-        Parsed{{"hook-subagent-stop"}, "HookSubagentStop"},
-        Parsed{{"hook-check"}, "HookCheck"},
-        Parsed{{"hook-idle"}, "HookIdle"},
-        Parsed{{"hook-prompt"}, "HookPrompt"},
+        Parsed{{"hook-subagent-stop"}, "HookSubagentStop"}, Parsed{{"hook-check"}, "HookCheck"},
+        Parsed{{"hook-idle"}, "HookIdle"}, Parsed{{"hook-prompt"}, "HookPrompt"},
         Parsed{{"_psyche-wrapper", "me", "600", "2", "main"},
                R"(PsycheWrapper { self_id: "me", period: 600, gen: 2, session_name: "main" })"},
-        Parsed{{"_psyche-wrapper", "me", "18446744073709551615", "4294967295", "main"},
-               R"(PsycheWrapper { self_id: "me", period: 18446744073709551615, gen: 4294967295, session_name: "main" })"},
+        Parsed{
+            {"_psyche-wrapper", "me", "18446744073709551615", "4294967295", "main"},
+            R"(PsycheWrapper { self_id: "me", period: 18446744073709551615, gen: 4294967295, session_name: "main" })"},
         Parsed{{"_psyche-wrapper", "me", "0", "+0", "main"},
                R"(PsycheWrapper { self_id: "me", period: 0, gen: 0, session_name: "main" })"},
         Parsed{{"_spine-wrapper", "s", "t"}, R"(SpineWrapper { spine_id: "s", touch_id: "t" })"},
         Parsed{{"_touch-wrapper", "s", "t"}, R"(TouchWrapper { spine_id: "s", touch_id: "t" })"},
-        Parsed{{"_echo-commune", "u", "me", "p"}, R"(EchoCommune { session_uuid: "u", self_id: "me", psyche_id: "p" })"}));
+        Parsed{{"_echo-commune", "u", "me", "p"},
+               R"(EchoCommune { session_uuid: "u", self_id: "me", psyche_id: "p" })"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Live, Grammar,
@@ -116,13 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{{"live", "pulse-wait", "0"}, "Live { command: PulseWait { seconds: 0 } }"},
         Parsed{{"live", "pulse-wait", "18446744073709551615"},
                "Live { command: PulseWait { seconds: 18446744073709551615 } }"},
-        Parsed{{"live", "context-save", "me"}, R"(Live { command: ContextSave { self_id: "me", summary: [] } })"},
-        Parsed{{"live", "context-save", "selfid", "a", "--period", "b"},
-               R"(Live { command: ContextSave { self_id: "selfid", summary: ["a", "--period", "b"] } })"},
+        Parsed{{"live", "context-save", "me"},
+               R"(Live { command: ContextSave { self_id: "me", summary: [] } })"},
+        Parsed{
+            {"live", "context-save", "selfid", "a", "--period", "b"},
+            R"(Live { command: ContextSave { self_id: "selfid", summary: ["a", "--period", "b"] } })"},
         Parsed{{"live", "boot-spine", "s"}, R"(Live { command: BootSpine { id: "s" } })"},
-        Parsed{{"live", "signoff", "x"}, R"(Live { command: Signoff { id: "x", has_psyche: None, message: None } })"},
-        Parsed{{"live", "signoff", "x", "y", "-m", "done"},
-               R"(Live { command: Signoff { id: "x", has_psyche: Some("y"), message: Some("done") } })"},
+        Parsed{{"live", "signoff", "x"},
+               R"(Live { command: Signoff { id: "x", has_psyche: None, message: None } })"},
+        Parsed{
+            {"live", "signoff", "x", "y", "-m", "done"},
+            R"(Live { command: Signoff { id: "x", has_psyche: Some("y"), message: Some("done") } })"},
         Parsed{{"live", "signoff", "x", "--message", "done"},
                R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("done") } })"},
         Parsed{{"live", "signoff", "x", "-mdone"},
@@ -134,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("") } })"},
         Parsed{{"live", "signoff", "x", "-m=a=b"},
                R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("a=b") } })"},
-        Parsed{{"live", "amend-signoff", "tarn"}, R"(Live { command: AmendSignoff { self_id: "tarn", message: [] } })"}));
+        Parsed{{"live", "amend-signoff", "tarn"},
+               R"(Live { command: AmendSignoff { self_id: "tarn", message: [] } })"}));
 
 struct Refused {
     std::vector<std::string> words;
@@ -147,7 +163,8 @@ class Refusals : public testing::TestWithParam<Refused> {};
 TEST_P(Refusals, AreErrorsOfTheirCommand) {
     const auto args = mirrel_vector(GetParam().words);
     auto result = mirrel::parse_from_args(args);
-    ASSERT_TRUE(std::holds_alternative<mirrel::CommandParseError>(result)) << outcome(GetParam().words);
+    ASSERT_TRUE(std::holds_alternative<mirrel::CommandParseError>(result))
+        << outcome(GetParam().words);
     const auto& error = std::get<mirrel::CommandParseError>(result);
     EXPECT_EQ(error.kind, GetParam().kind) << mirrel::render(error);
     EXPECT_EQ(error.command_path, GetParam().command);
@@ -181,12 +198,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"signoff"}, ErrorKind::missing_required_argument, "mirrel signoff"},
         Refused{{"stash"}, ErrorKind::missing_required_argument, "mirrel stash"},
         Refused{{"new-alarm", "a"}, ErrorKind::missing_required_argument, "mirrel new-alarm"},
-        Refused{{"_psyche-wrapper", "me", "600", "2"}, ErrorKind::missing_required_argument, "mirrel _psyche-wrapper"},
-        Refused{{"_spine-wrapper", "s"}, ErrorKind::missing_required_argument, "mirrel _spine-wrapper"},
-        Refused{{"_echo-commune", "u", "me"}, ErrorKind::missing_required_argument, "mirrel _echo-commune"},
+        Refused{{"_psyche-wrapper", "me", "600", "2"},
+                ErrorKind::missing_required_argument,
+                "mirrel _psyche-wrapper"},
+        Refused{
+            {"_spine-wrapper", "s"}, ErrorKind::missing_required_argument, "mirrel _spine-wrapper"},
+        Refused{{"_echo-commune", "u", "me"},
+                ErrorKind::missing_required_argument,
+                "mirrel _echo-commune"},
         Refused{{"live", "start"}, ErrorKind::missing_required_argument, "mirrel live start"},
-        Refused{{"live", "pulse-wait"}, ErrorKind::missing_required_argument, "mirrel live pulse-wait"},
-        Refused{{"live", "amend-signoff"}, ErrorKind::missing_required_argument, "mirrel live amend-signoff"},
+        Refused{
+            {"live", "pulse-wait"}, ErrorKind::missing_required_argument, "mirrel live pulse-wait"},
+        Refused{{"live", "amend-signoff"},
+                ErrorKind::missing_required_argument,
+                "mirrel live amend-signoff"},
         Refused{{"setup", "a", "b", "c"}, ErrorKind::unexpected_argument, "mirrel setup"},
         Refused{{"stop", "a", "b"}, ErrorKind::unexpected_argument, "mirrel stop"},
         Refused{{"whoami", "x"}, ErrorKind::unexpected_argument, "mirrel whoami"},
@@ -195,15 +220,31 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"doctor", "--fixx"}, ErrorKind::unexpected_argument, "mirrel doctor"},
         Refused{{"send", "t", "--bogus"}, ErrorKind::unexpected_argument, "mirrel send"},
         Refused{{"live", "list", "x"}, ErrorKind::unexpected_argument, "mirrel live list"},
-        Refused{{"live", "start", "w", "--period", "-1"}, ErrorKind::invalid_value, "mirrel live start"},
+        Refused{{"live", "start", "w", "--period", "-1"},
+                ErrorKind::invalid_value,
+                "mirrel live start"},
         Refused{{"poll", "x", "--timeout", "abc"}, ErrorKind::value_error, "mirrel poll"},
-        Refused{{"poll", "x", "--timeout", "18446744073709551616"}, ErrorKind::value_error, "mirrel poll"},
-        Refused{{"_psyche-wrapper", "me", "600", "4294967296", "main"}, ErrorKind::value_error, "mirrel _psyche-wrapper"},
-        Refused{{"_psyche-wrapper", "me", "abc", "2", "main"}, ErrorKind::value_error, "mirrel _psyche-wrapper"},
-        Refused{{"_psyche-wrapper", "me", "1", "--", "-1", "main"}, ErrorKind::value_error, "mirrel _psyche-wrapper"},
-        Refused{{"live", "pulse-wait", "18446744073709551616"}, ErrorKind::value_error, "mirrel live pulse-wait"},
-        Refused{{"new-alarm", "a", "b", "--message-file"}, ErrorKind::invalid_value, "mirrel new-alarm"},
-        Refused{{"new-alarm", "a", "b", "--message-file", ""}, ErrorKind::invalid_value, "mirrel new-alarm"},
+        Refused{{"poll", "x", "--timeout", "18446744073709551616"},
+                ErrorKind::value_error,
+                "mirrel poll"},
+        Refused{{"_psyche-wrapper", "me", "600", "4294967296", "main"},
+                ErrorKind::value_error,
+                "mirrel _psyche-wrapper"},
+        Refused{{"_psyche-wrapper", "me", "abc", "2", "main"},
+                ErrorKind::value_error,
+                "mirrel _psyche-wrapper"},
+        Refused{{"_psyche-wrapper", "me", "1", "--", "-1", "main"},
+                ErrorKind::value_error,
+                "mirrel _psyche-wrapper"},
+        Refused{{"live", "pulse-wait", "18446744073709551616"},
+                ErrorKind::value_error,
+                "mirrel live pulse-wait"},
+        Refused{{"new-alarm", "a", "b", "--message-file"},
+                ErrorKind::invalid_value,
+                "mirrel new-alarm"},
+        Refused{{"new-alarm", "a", "b", "--message-file", ""},
+                ErrorKind::invalid_value,
+                "mirrel new-alarm"},
         Refused{{"setup", "\xff"}, ErrorKind::invalid_text, "mirrel setup"},
         Refused{{"poll", "x", "--session-id", "\xc3"}, ErrorKind::invalid_text, "mirrel poll"}));
 
@@ -236,9 +277,12 @@ TEST(HelpListing, RootShowsTheShownCommandsInPositionOrder) {
                                         "cleanup-session", "gsd-setup", "reboot", "session-resume",
                                         "plugin-session-start", "live", "new-alarm", "list-working",
                                         "doctor", "help"}));
-    EXPECT_TRUE(help.starts_with("Carrier mirrel messaging for Claude Code\n\nUsage: mirrel [COMMAND]\n"));
-    EXPECT_NE(help.find("  ring                  Send a message and wait for reply (alias: ask)\n"), std::string::npos);
-    for (const char* hidden : {"deliver", "\n  ask", "\n  reply", "signoff", "stash", "hook-", "_psyche", "_echo"}) {
+    EXPECT_TRUE(
+        help.starts_with("Carrier mirrel messaging for Claude Code\n\nUsage: mirrel [COMMAND]\n"));
+    EXPECT_NE(help.find("  ring                  Send a message and wait for reply (alias: ask)\n"),
+              std::string::npos);
+    for (const char* hidden :
+         {"deliver", "\n  ask", "\n  reply", "signoff", "stash", "hook-", "_psyche", "_echo"}) {
         EXPECT_EQ(help.find(hidden), std::string::npos) << hidden;
     }
     EXPECT_NE(help.find("  -V, --version"), std::string::npos);
@@ -247,10 +291,11 @@ TEST(HelpListing, RootShowsTheShownCommandsInPositionOrder) {
 TEST(HelpListing, LiveShowsItsThirteenCommands) {
     const std::string help = help_of({"live"});
     EXPECT_EQ(help, help_of({"help", "live"}));
-    EXPECT_EQ(listed_commands(help),
-              (std::vector<std::string>{"start", "stop", "list", "commune", "pulse-wait", "list-psyches",
-                                        "context-save", "psyche-download", "clear-psyche", "revive",
-                                        "boot-spine", "signoff", "amend-signoff", "help"}));
+    EXPECT_EQ(
+        listed_commands(help),
+        (std::vector<std::string>{"start", "stop", "list", "commune", "pulse-wait", "list-psyches",
+                                  "context-save", "psyche-download", "clear-psyche", "revive",
+                                  "boot-spine", "signoff", "amend-signoff", "help"}));
     EXPECT_EQ(help.find("--version"), std::string::npos);
 }
 
@@ -268,17 +313,26 @@ TEST(HelpListing, SubcommandPagesShowValueNamesDefaultsAndHelpTexts) {
               "      --setup\n"
               "      --live\n"
               "      --psyche\n"
-              "      --timeout <TIMEOUT>                TCP accept timeout in milliseconds (default: 500) [default: 500]\n"
-              "      --session-id <SESSION_ID>          Use this session ID instead of generating one (accepts Claude Code UUID)\n"
-              "      --pulse-interval <PULSE_INTERVAL>  Pulse interval in seconds. Emit PULSE_TRIGGER and exit after this many seconds with no message\n"
+              "      --timeout <TIMEOUT>                TCP accept timeout in milliseconds "
+              "(default: 500) [default: 500]\n"
+              "      --session-id <SESSION_ID>          Use this session ID instead of generating "
+              "one (accepts Claude Code UUID)\n"
+              "      --pulse-interval <PULSE_INTERVAL>  Pulse interval in seconds. Emit "
+              "PULSE_TRIGGER and exit after this many seconds with no message\n"
               "  -h, --help                             Print help\n");
-    EXPECT_NE(help_of({"help", "new-alarm"}).find("Usage: mirrel new-alarm [OPTIONS] <SELF_ID> <TIME_SPEC> [MESSAGE]...\n"),
+    EXPECT_NE(help_of({"help", "new-alarm"})
+                  .find("Usage: mirrel new-alarm [OPTIONS] <SELF_ID> <TIME_SPEC> [MESSAGE]...\n"),
               std::string::npos);
-    EXPECT_NE(help_of({"live", "signoff", "-h"}).find("  -m, --message <MESSAGE>  Optional final commune message bundled with signoff\n"),
-              std::string::npos);
+    EXPECT_NE(
+        help_of({"live", "signoff", "-h"})
+            .find(
+                "  -m, --message <MESSAGE>  Optional final commune message bundled with signoff\n"),
+        std::string::npos);
     EXPECT_EQ(help_of({"-V"}), "mirrel 1.9.1\n");
     // Hidden commands have help pages of their own all the same.
-    EXPECT_TRUE(help_of({"hook-idle", "--help"}).starts_with("Hidden: Notification|idle_prompt hook handler (reads stdin JSON)\n"));
+    EXPECT_TRUE(
+        help_of({"hook-idle", "--help"})
+            .starts_with("Hidden: Notification|idle_prompt hook handler (reads stdin JSON)\n"));
 }
 
 TEST(Declarations, FollowTheNamingConventions) {
@@ -296,10 +350,12 @@ TEST(Declarations, FollowTheNamingConventions) {
     EXPECT_EQ(commands.size(), 41u);
     for (const argparse::Command* command : commands) {
         SCOPED_TRACE(std::string(command->name));
-        EXPECT_EQ(command->hidden, command->about.starts_with("Hidden: ") || command->about.starts_with("Deprecated: "));
+        EXPECT_EQ(command->hidden, command->about.starts_with("Hidden: ") ||
+                                       command->about.starts_with("Deprecated: "));
         for (const argparse::Arg& arg : command->args) {
             std::string upper(arg.id);
-            std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+            std::transform(upper.begin(), upper.end(), upper.begin(),
+                           [](unsigned char c) { return std::toupper(c); });
             EXPECT_EQ(arg.value_name, upper);
             if (!arg.long_name.empty()) {
                 std::string hyphened(arg.id);
@@ -328,7 +384,8 @@ TEST(Declarations, FollowTheNamingConventions) {
 TEST(KnownSubcommands, ArePrimaryWordsOnly) {
     const mirrel::CliCommand cli = mirrel::build_cli_command();
     const argparse::Command& root = cli.root();
-    for (const auto& sub : root.subcommands) EXPECT_TRUE(mirrel::is_known_subcommand(sub.name)) << sub.name;
+    for (const auto& sub : root.subcommands)
+        EXPECT_TRUE(mirrel::is_known_subcommand(sub.name)) << sub.name;
     for (const char* word : {"deliver", "ask", "help", "", "start", "Setup"}) {
         EXPECT_FALSE(mirrel::is_known_subcommand(word)) << word;
     }
@@ -346,7 +403,8 @@ class Extraction : public testing::TestWithParam<Safeguard> {};
 TEST_P(Extraction, ReportsTheFirstMissingFieldForTheRoot) {
     argparse::Matches sub;
     for (const std::string& id : GetParam().given) {
-        sub.add_value(id, argparse::Value{std::string_view("x")}, argparse::ValueSource::command_line);
+        sub.add_value(id, argparse::Value{std::string_view("x")},
+                      argparse::ValueSource::command_line);
     }
     argparse::Matches root;
     root.set_subcommand(GetParam().subcommand, std::move(sub));
@@ -355,8 +413,9 @@ TEST_P(Extraction, ReportsTheFirstMissingFieldForTheRoot) {
     const auto error = mirrel::attach_root_context(std::get<mirrel::CommandParseError>(result));
     EXPECT_EQ(error.message, GetParam().message);
     EXPECT_EQ(error.command_path, "mirrel");
-    EXPECT_EQ(mirrel::render(error), "error: " + GetParam().message +
-                                         "\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n");
+    EXPECT_EQ(mirrel::render(error),
+              "error: " + GetParam().message +
+                  "\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,7 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Safeguard{"setup", {}, "the following required argument was not provided: id"},
         Safeguard{"setup", {"id"}, "the following required argument was not provided: mode"},
-        Safeguard{"poll", {"id", "mode"}, "the following required argument was not provided: setup"},
+        Safeguard{
+            "poll", {"id", "mode"}, "the following required argument was not provided: setup"},
         Safeguard{"send", {"target"}, "the following required argument was not provided: deferred"},
         Safeguard{"ring", {}, "the following required argument was not provided: target"},
         Safeguard{"list", {}, "the following required argument was not provided: online"},
@@ -372,26 +432,40 @@ INSTANTIATE_TEST_SUITE_P(
         Safeguard{"reply", {}, "the following required argument was not provided: sender"},
         Safeguard{"signoff", {}, "the following required argument was not provided: id"},
         Safeguard{"stash", {}, "the following required argument was not provided: id"},
-        Safeguard{"new-alarm", {"self_id"}, "the following required argument was not provided: time_spec"},
+        Safeguard{"new-alarm",
+                  {"self_id"},
+                  "the following required argument was not provided: time_spec"},
         Safeguard{"doctor", {}, "the following required argument was not provided: fix"},
-        Safeguard{"_psyche-wrapper", {"self_id"}, "the following required argument was not provided: period"},
-        Safeguard{"_spine-wrapper", {"spine_id"}, "the following required argument was not provided: touch_id"},
-        Safeguard{"_touch-wrapper", {}, "the following required argument was not provided: spine_id"},
-        Safeguard{"_echo-commune", {"session_uuid", "self_id"}, "the following required argument was not provided: psyche_id"},
+        Safeguard{"_psyche-wrapper",
+                  {"self_id"},
+                  "the following required argument was not provided: period"},
+        Safeguard{"_spine-wrapper",
+                  {"spine_id"},
+                  "the following required argument was not provided: touch_id"},
+        Safeguard{
+            "_touch-wrapper", {}, "the following required argument was not provided: spine_id"},
+        Safeguard{"_echo-commune",
+                  {"session_uuid", "self_id"},
+                  "the following required argument was not provided: psyche_id"},
         Safeguard{"live", {}, "a subcommand is required but one was not provided"}));
 
 TEST(Extraction, LiveSafeguardsAndUnknownNames) {
     auto live_missing = [](std::string name, std::vector<std::string> given) {
         argparse::Matches sub;
-        for (const auto& id : given) sub.add_value(id, argparse::Value{std::string_view("x")}, argparse::ValueSource::command_line);
+        for (const auto& id : given)
+            sub.add_value(id, argparse::Value{std::string_view("x")},
+                          argparse::ValueSource::command_line);
         argparse::Matches live;
         live.set_subcommand(name, std::move(sub));
         auto result = mirrel::live_commands_from_matches(live);
         return std::get<mirrel::CommandParseError>(result);
     };
-    EXPECT_EQ(live_missing("pulse-wait", {}).message, "the following required argument was not provided: seconds");
-    EXPECT_EQ(live_missing("stop", {}).message, "the following required argument was not provided: all");
-    EXPECT_EQ(live_missing("context-save", {}).message, "the following required argument was not provided: self_id");
+    EXPECT_EQ(live_missing("pulse-wait", {}).message,
+              "the following required argument was not provided: seconds");
+    EXPECT_EQ(live_missing("stop", {}).message,
+              "the following required argument was not provided: all");
+    EXPECT_EQ(live_missing("context-save", {}).message,
+              "the following required argument was not provided: self_id");
     EXPECT_EQ(live_missing("boot-spine", {}).kind, ErrorKind::missing_required_argument);
     EXPECT_EQ(live_missing("nope", {}).message, "the subcommand 'nope' wasn't recognized");
     EXPECT_EQ(live_missing("nope", {}).kind, ErrorKind::invalid_subcommand);
@@ -401,13 +475,15 @@ TEST(Extraction, LiveSafeguardsAndUnknownNames) {
 
     argparse::Matches empty;
     auto none = mirrel::commands_from_matches(empty);
-    EXPECT_EQ(std::get<mirrel::CommandParseError>(none).message, "a subcommand is required but one was not provided");
+    EXPECT_EQ(std::get<mirrel::CommandParseError>(none).message,
+              "a subcommand is required but one was not provided");
     argparse::Matches unknown;
     unknown.set_subcommand("help", {});
     // The root's extraction only dispatches known names; anything else is a Cli without a command.
     EXPECT_EQ(std::get<mirrel::Cli>(mirrel::cli_from_matches(unknown)).command, std::nullopt);
     auto direct = mirrel::commands_from_matches(unknown);
-    EXPECT_EQ(std::get<mirrel::CommandParseError>(direct).message, "the subcommand 'help' wasn't recognized");
+    EXPECT_EQ(std::get<mirrel::CommandParseError>(direct).message,
+              "the subcommand 'help' wasn't recognized");
 }
 
 TEST(Extraction, TakesWhatItReads) {
@@ -422,8 +498,11 @@ TEST(Extraction, TakesWhatItReads) {
 }
 
 TEST(ParseEntry, IsDeterministicAndSafeOnManyThreads) {
-    const std::vector<std::vector<std::string>> vectors{
-        {"send", "t", "f"}, {"live", "context-save", "s", "a", "b"}, {"foobar"}, {}, {"help", "live"}};
+    const std::vector<std::vector<std::string>> vectors{{"send", "t", "f"},
+                                                        {"live", "context-save", "s", "a", "b"},
+                                                        {"foobar"},
+                                                        {},
+                                                        {"help", "live"}};
     std::vector<std::string> expected;
     for (const auto& v : vectors) expected.push_back(outcome(v));
     EXPECT_EQ(outcome(vectors[0]), expected[0]);
@@ -456,23 +535,29 @@ TEST_P(ErrorMessages, QuoteTheWordAndOfferOnlyAcceptedNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mirrel, ErrorMessages,
-    testing::Values(
-        Shown{{"--", "setup", "x"},
-              "error: error: unrecognized subcommand 'setup'\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n"},
-        Shown{{"help", "help", "setup"},
-              "error: error: unrecognized subcommand 'help'\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n"},
-        Shown{{"help", "setup", "hel"},
-              "error: error: unrecognized subcommand 'hel'\n\nUsage: mirrel setup <ID> [MODE]\n\nFor more information, try '--help'.\n"},
-        Shown{{"setup", "-\xc3\xa9"},
-              "error: error: unexpected argument '-\xc3\xa9' found\n\nUsage: mirrel setup <ID> [MODE]\n\nFor more information, try '--help'.\n"},
-        Shown{{"stup\n\x1b[31m"},
-              "error: error: unrecognized subcommand 'stup\\n\\u{1b}[31m'\n\nUsage: mirrel [COMMAND]\n\nFor more information, try '--help'.\n"}));
+    testing::Values(Shown{{"--", "setup", "x"},
+                          "error: error: unrecognized subcommand 'setup'\n\nUsage: mirrel "
+                          "[COMMAND]\n\nFor more information, try '--help'.\n"},
+                    Shown{{"help", "help", "setup"},
+                          "error: error: unrecognized subcommand 'help'\n\nUsage: mirrel "
+                          "[COMMAND]\n\nFor more information, try '--help'.\n"},
+                    Shown{{"help", "setup", "hel"},
+                          "error: error: unrecognized subcommand 'hel'\n\nUsage: mirrel setup <ID> "
+                          "[MODE]\n\nFor more information, try '--help'.\n"},
+                    Shown{{"setup", "-\xc3\xa9"},
+                          "error: error: unexpected argument '-\xc3\xa9' found\n\nUsage: mirrel "
+                          "setup <ID> [MODE]\n\nFor more information, try '--help'.\n"},
+                    Shown{{"stup\n\x1b[31m"},
+                          "error: error: unrecognized subcommand 'stup\\n\\u{1b}[31m'\n\nUsage: "
+                          "mirrel [COMMAND]\n\nFor more information, try '--help'.\n"}));
 
 TEST(Rendering, ErrorsRenderOnOneLineWithTheirKindFirst) {
     const std::vector<std::string> args{"mirrel"};
     auto result = mirrel::parse_from_args(args);
     const std::string line = mirrel::debug_repr(std::get<mirrel::CommandParseError>(result));
-    EXPECT_TRUE(line.starts_with("CommandParseError { kind: HelpDisplay, message: \"Carrier mirrel")) << line;
+    EXPECT_TRUE(
+        line.starts_with("CommandParseError { kind: HelpDisplay, message: \"Carrier mirrel"))
+        << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 

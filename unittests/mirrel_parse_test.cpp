@@ -21,7 +21,8 @@ class MirrelParse : public testing::TestWithParam<Use> {};
 TEST_P(MirrelParse, PrintsToTheRightStreamWithTheRightStatus) {
     std::vector<std::string> args{MIRREL_PARSE_PATH};
     args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
-    const child_process::Result result = child_process::run({.args = args, .env = {}, .stdout_path = {}});
+    const child_process::Result result =
+        child_process::run({.args = args, .env = {}, .stdout_path = {}});
     EXPECT_EQ(result.exit_status, GetParam().status);
     EXPECT_EQ(result.out.substr(0, GetParam().out.size()), GetParam().out);
     if (GetParam().out.empty()) {
@@ -36,14 +37,25 @@ TEST_P(MirrelParse, PrintsToTheRightStreamWithTheRightStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, MirrelParse,
     testing::Values(
-        Use{{"send", "t", "--deferred"}, 0, "Send { target: \"t\", from: None, reply_to: None, deferred: true }\n", ""},
+        Use{{"send", "t", "--deferred"},
+            0,
+            "Send { target: \"t\", from: None, reply_to: None, deferred: true }\n",
+            ""},
         Use{{"live", "list"}, 0, "Live { command: List }\n", ""},
         Use{{"-V"}, 0, "mirrel 1.9.1\n", ""},
         Use{{"help", "live"}, 0, "Live agent subcommands\n\nUsage: mirrel live <COMMAND>\n", ""},
         // Nothing given: the help, but as an error.
         Use{{}, 2, "", "Carrier mirrel messaging for Claude Code\n\nUsage: mirrel [COMMAND]\n"},
-        Use{{"stup"}, 2, "", "error: unrecognized subcommand 'stup'\n\n  tip: a similar subcommand exists: 'setup'\n"},
-        Use{{"setup"}, 2, "", "error: the following required arguments were not provided:\n  <ID>\n\nUsage: mirrel setup <ID> [MODE]\n"},
+        Use{{"stup"},
+            2,
+            "",
+            "error: unrecognized subcommand 'stup'\n\n  tip: a similar subcommand exists: "
+            "'setup'\n"},
+        Use{{"setup"},
+            2,
+            "",
+            "error: the following required arguments were not provided:\n  <ID>\n\nUsage: mirrel "
+            "setup <ID> [MODE]\n"},
         Use{{"setup", "-\xc3\xa9"}, 2, "", "error: unexpected argument '-\xc3\xa9' found\n"}));
 
 // Output that cannot be written is a failure the explainer reports, never a success and never a
@@ -75,10 +87,15 @@ TEST_P(FailedWrites, ExitNonZeroWithOneLineOnStandardError) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, FailedWrites,
     testing::Values(
-        Unwritable{{"--help"}, false, "error: cannot write to standard output: No space left on device\n"},
-        Unwritable{{"-V"}, false, "error: cannot write to standard output: No space left on device\n"},
-        Unwritable{{"send", "t"}, false, "error: cannot write to standard output: No space left on device\n"},
+        Unwritable{
+            {"--help"}, false, "error: cannot write to standard output: No space left on device\n"},
+        Unwritable{
+            {"-V"}, false, "error: cannot write to standard output: No space left on device\n"},
+        Unwritable{{"send", "t"},
+                   false,
+                   "error: cannot write to standard output: No space left on device\n"},
         Unwritable{{"--help"}, true, "error: cannot write to standard output: Broken pipe\n"},
-        Unwritable{{"live", "list"}, true, "error: cannot write to standard output: Broken pipe\n"}));
+        Unwritable{
+            {"live", "list"}, true, "error: cannot write to standard output: Broken pipe\n"}));
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace argparse {
 const Command* Command::find_subcommand(std::string_view word) const {
     for (const Command& sub : subcommands) {
         if (sub.name == word) return &sub;
-        if (std::find(sub.aliases.begin(), sub.aliases.end(), word) != sub.aliases.end()) return &sub;
+        if (std::find(sub.aliases.begin(), sub.aliases.end(), word) != sub.aliases.end())
+            return &sub;
     }
     return nullptr;
 }

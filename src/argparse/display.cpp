@@ -17,6 +17,8 @@ std::string arg_display(const Arg& arg) {
     return out;
 }
 
-std::string printable_word(std::string_view word) { return debugrepr::escape_for_message(word); }
+std::string printable_word(std::string_view word) {
+    return debugrepr::escape_for_message(word);
+}
 
 }  // namespace argparse

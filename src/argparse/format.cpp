@@ -116,9 +116,11 @@ std::string help_page(const Command& command, std::span<const Command* const> pa
     if (command.has_subcommands()) {
         Section commands{"Commands", {}};
         for (const Command& sub : command.subcommands) {
-            if (!sub.hidden) commands.rows.push_back({"  " + std::string(sub.name), std::string(sub.about)});
+            if (!sub.hidden)
+                commands.rows.push_back({"  " + std::string(sub.name), std::string(sub.about)});
         }
-        commands.rows.push_back({"  " + std::string(help_subcommand_name), std::string(help_subcommand_about)});
+        commands.rows.push_back(
+            {"  " + std::string(help_subcommand_name), std::string(help_subcommand_about)});
         sections.push_back(std::move(commands));
     }
     Section arguments{"Arguments", {}};
@@ -131,17 +133,19 @@ std::string help_page(const Command& command, std::span<const Command* const> pa
         }
     }
     options.rows.push_back({"  -h, --help", std::string(help_flag_help)});
-    if (!command.version.empty()) options.rows.push_back({"  -V, --version", std::string(version_flag_help)});
+    if (!command.version.empty())
+        options.rows.push_back({"  -V, --version", std::string(version_flag_help)});
     sections.push_back(std::move(arguments));
     sections.push_back(std::move(options));
     return layout(command.about, usage_line(command, path), sections);
 }
 
 std::string help_subcommand_page(std::span<const Command* const> parent_path) {
-    const std::string usage = path_text(parent_path) + " " + std::string(help_subcommand_name) + " " +
-                              arg_display(help_names_arg);
+    const std::string usage = path_text(parent_path) + " " + std::string(help_subcommand_name) +
+                              " " + arg_display(help_names_arg);
     std::vector<Section> sections;
-    sections.push_back({"Arguments", {{"  " + arg_display(help_names_arg), std::string(help_names_arg.help)}}});
+    sections.push_back(
+        {"Arguments", {{"  " + arg_display(help_names_arg), std::string(help_names_arg.help)}}});
     return layout(help_subcommand_about, usage, sections);
 }
 
@@ -188,8 +192,8 @@ ErrorReport report(const Error& error) {
     if (!error.similar.empty()) {
         const bool option = !error.similar_prefix.empty();
         out.tips.push_back("tip: a similar " + std::string(option ? "argument" : "subcommand") +
-                           " exists: '" + std::string(error.similar_prefix) + std::string(error.similar) +
-                           "'");
+                           " exists: '" + std::string(error.similar_prefix) +
+                           std::string(error.similar) + "'");
     }
     if (error.fault == Fault::missing_subcommand) {
         out.tips.push_back("tip: see the subcommands with '" + out.command_path + " " +
@@ -199,8 +203,9 @@ ErrorReport report(const Error& error) {
 }
 
 ErrorReport report(const HelpRequest& request) {
-    const std::string text = request.of_help_subcommand ? help_subcommand_page(request.path)
-                                                        : help_page(*request.path.back(), request.path);
+    const std::string text = request.of_help_subcommand
+                                 ? help_subcommand_page(request.path)
+                                 : help_page(*request.path.back(), request.path);
     return report_for(*request.path.back(), request.path, ErrorKind::help_request, text);
 }
 

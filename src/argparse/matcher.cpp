@@ -17,7 +17,9 @@ namespace {
 
 // One command on the way from the root to the matched leaf, with what has been matched for it.
 struct Level {
-    explicit Level(const Command& c) : command(&c) { matches.reserve(c.args.size(), c.args.size()); }
+    explicit Level(const Command& c) : command(&c) {
+        matches.reserve(c.args.size(), c.args.size());
+    }
 
     const Command* command;
     Matches matches;
@@ -31,7 +33,7 @@ using Outcome = std::optional<Stop>;
 
 // Interprets one argument vector against one command tree. Lives for one call of `match`.
 class Matcher {
-public:
+  public:
     Matcher(const Command& root, std::span<const std::string_view> args) : args_(args) {
         levels_.reserve(4);
         path_.reserve(4);
@@ -50,7 +52,7 @@ public:
         return finish();
     }
 
-private:
+  private:
     Level& current() { return levels_.back(); }
 
     Error error(Fault fault) const {
@@ -94,8 +96,10 @@ private:
             return add_positional_value(*arg, word);
         }
         // The root and `live` declare no positionals: a word there, even after "--", can only
-        // have been meant as a subcommand. After "--" no subcommand is accepted, so none is offered.
-        Error e = error(level.command->has_subcommands() ? Fault::unknown_subcommand : Fault::unknown_argument);
+        // have been meant as a subcommand. After "--" no subcommand is accepted, so none is
+        // offered.
+        Error e = error(level.command->has_subcommands() ? Fault::unknown_subcommand
+                                                         : Fault::unknown_argument);
         e.word = word;
         if (level.command->has_subcommands() && !options_ended_) {
             offer_similar(e, "", word, accepted_subcommand_names(*level.command, true));
@@ -114,7 +118,8 @@ private:
 
     // The subcommand names a person may be offered where `command` expects one: the shown
     // subcommands and, where it is accepted, the automatic `help`.
-    static std::vector<std::string_view> accepted_subcommand_names(const Command& command, bool help_accepted) {
+    static std::vector<std::string_view> accepted_subcommand_names(const Command& command,
+                                                                   bool help_accepted) {
         std::vector<std::string_view> names;
         for (const Command& sub : command.subcommands) {
             if (!sub.hidden) names.push_back(sub.name);
@@ -176,7 +181,8 @@ private:
     bool already_given(const Arg& arg) const { return levels_.back().matches.contains(arg.id); }
 
     Outcome option(const Arg& arg, std::optional<std::string_view> attached) {
-        if (arg.action != Action::append && already_given(arg)) return error(Fault::repeated_argument, arg);
+        if (arg.action != Action::append && already_given(arg))
+            return error(Fault::repeated_argument, arg);
         if (!arg.takes_value()) {
             if (attached) return error(Fault::unexpected_value, arg, *attached);
             return add_value(arg, "");
@@ -202,7 +208,8 @@ private:
 
         const Command& command = *current().command;
         if (!attached && name == "help") return HelpRequest{path_};
-        if (!attached && name == "version" && !command.version.empty()) return VersionRequest{path_};
+        if (!attached && name == "version" && !command.version.empty())
+            return VersionRequest{path_};
         for (const Arg& arg : command.args) {
             if (!arg.long_name.empty() && arg.long_name == name) return option(arg, attached);
         }
@@ -233,8 +240,9 @@ private:
             }
             if (found == nullptr) {
                 Error e = error(Fault::unknown_argument);
-                e.word = rest.empty() && letter.size() + 1 == word.size() ? std::string(word)
-                                                                           : "-" + std::string(letter);
+                e.word = rest.empty() && letter.size() + 1 == word.size()
+                             ? std::string(word)
+                             : "-" + std::string(letter);
                 return e;
             }
             // A value is attached after '=' (which may leave it empty) or directly.
@@ -266,7 +274,8 @@ private:
                 e.fault = Fault::unknown_subcommand;
                 e.path = std::move(target_path);
                 e.word = name;
-                // `help` is accepted here only as the last word, and only for a command with subcommands.
+                // `help` is accepted here only as the last word, and only for a command with
+                // subcommands.
                 offer_similar(e, "", name, accepted_subcommand_names(*target, last));
                 return e;
             }

@@ -25,7 +25,8 @@ void Matches::add_value(std::string_view id, Value value, ValueSource source) {
     add_entry(id, Entry{value, {}, no_entry}, 1, source);
 }
 
-void Matches::add_texts(std::string_view id, std::span<const std::string_view> words, ValueSource source) {
+void Matches::add_texts(std::string_view id, std::span<const std::string_view> words,
+                        ValueSource source) {
     if (words.empty()) return;
     add_entry(id, Entry{Value{}, words, no_entry}, words.size(), source);
 }

@@ -15,17 +15,20 @@ ValueRefusal refused(debugrepr::NumberProblem problem) {
 
 std::variant<Value, ValueRefusal> parse_u64(std::string_view word) {
     const auto parsed = debugrepr::parse_unsigned_decimal(word);
-    if (const auto* problem = std::get_if<debugrepr::NumberProblem>(&parsed)) return refused(*problem);
+    if (const auto* problem = std::get_if<debugrepr::NumberProblem>(&parsed))
+        return refused(*problem);
     return Value{std::get<std::uint64_t>(parsed)};
 }
 
 // Read as a signed number first, so "-1" is refused by the range rather than the digits.
 std::variant<Value, ValueRefusal> parse_u32(std::string_view word) {
     const auto parsed = debugrepr::parse_signed_decimal(word);
-    if (const auto* problem = std::get_if<debugrepr::NumberProblem>(&parsed)) return refused(*problem);
+    if (const auto* problem = std::get_if<debugrepr::NumberProblem>(&parsed))
+        return refused(*problem);
     const std::int64_t value = std::get<std::int64_t>(parsed);
     if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
-        return ValueRefusal{Fault::invalid_number, std::to_string(value) + " is not in 0..=4294967295"};
+        return ValueRefusal{Fault::invalid_number,
+                            std::to_string(value) + " is not in 0..=4294967295"};
     }
     return Value{static_cast<std::uint32_t>(value)};
 }

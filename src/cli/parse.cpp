@@ -70,7 +70,9 @@ CliCommand::CliCommand() {
     };
 }
 
-CliCommand build_cli_command() { return CliCommand(); }
+CliCommand build_cli_command() {
+    return CliCommand();
+}
 
 bool is_known_subcommand(std::string_view name) {
     return std::find(known_subcommands.begin(), known_subcommands.end(), name) !=
@@ -81,7 +83,8 @@ std::variant<Commands, CommandParseError> commands_from_matches(argparse::Matche
     return engine::extract_variant<Commands>(matches);
 }
 
-std::variant<LiveCommands, CommandParseError> live_commands_from_matches(argparse::Matches& matches) {
+std::variant<LiveCommands, CommandParseError> live_commands_from_matches(
+    argparse::Matches& matches) {
     return engine::extract_variant<LiveCommands>(matches);
 }
 
@@ -107,10 +110,12 @@ ParseResult parse_from_args(std::span<const std::string_view> args) {
     if (const auto* version = std::get_if<argparse::VersionRequest>(&matched)) {
         return as_parse_error(argparse::report(*version));
     }
-    if (const auto* error = std::get_if<argparse::Error>(&matched)) return as_parse_error(argparse::report(*error));
+    if (const auto* error = std::get_if<argparse::Error>(&matched))
+        return as_parse_error(argparse::report(*error));
     auto cli = cli_from_matches(std::get<argparse::Matches>(matched));
     // The grammar built for matching gives the root context; no second one is built.
-    if (auto* error = std::get_if<CommandParseError>(&cli)) return with_root_context(grammar, std::move(*error));
+    if (auto* error = std::get_if<CommandParseError>(&cli))
+        return with_root_context(grammar, std::move(*error));
     return std::move(std::get<Cli>(cli));
 }
 
@@ -128,6 +133,8 @@ ParseResult parse_from_args(std::initializer_list<std::string_view> args) {
     return parse_from_args(std::span<const std::string_view>(args.begin(), args.size()));
 }
 
-std::string render(const CommandParseError& error) { return argparse::render(error); }
+std::string render(const CommandParseError& error) {
+    return argparse::render(error);
+}
 
 }  // namespace mirrel

@@ -50,7 +50,9 @@ inline constexpr bool is_subcommand_field<SubcommandField<Record, Group>> = true
 
 template <class Record>
 inline constexpr bool has_subcommand_group = std::apply(
-    [](const auto&... f) { return (is_subcommand_field<std::decay_t<decltype(f)>> || ... || false); },
+    [](const auto&... f) {
+        return (is_subcommand_field<std::decay_t<decltype(f)>> || ... || false);
+    },
     detail::fields_of<Record>());
 
 // Everything a record declares but its group's subcommands, worked out at compile time.
@@ -64,7 +66,8 @@ constexpr argparse::Command declare() {
         .args = arg_table<Record>,
     };
     if constexpr (has_fields<Record>()) command.groups = group_table<Record>;
-    std::apply([&](const auto&... f) { (declare_field(command, f), ...); }, detail::fields_of<Record>());
+    std::apply([&](const auto&... f) { (declare_field(command, f), ...); },
+               detail::fields_of<Record>());
     return command;
 }
 
@@ -78,10 +81,12 @@ void declare_all(std::span<argparse::Command> out, std::span<const argparse::Com
     using Base = typename Variant::variant;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((out[I] = declaration<std::variant_alternative_t<I, Base>>), ...);
-        ((has_subcommand_group<std::variant_alternative_t<I, Base>> ? void(out[I].subcommands = nested)
-                                                                    : void()),
+        ((has_subcommand_group<std::variant_alternative_t<I, Base>>
+              ? void(out[I].subcommands = nested)
+              : void()),
          ...);
-    }(std::make_index_sequence<std::variant_size_v<Base>>{});
+    }
+    (std::make_index_sequence<std::variant_size_v<Base>>{});
 }
 
 // --- extract -------------------------------------------------------------------------------
@@ -131,7 +136,8 @@ std::optional<CommandParseError> read_field(Record& record, const ArgField<Recor
     if constexpr (is_vector<T>) {
         // Reserved once at its final size; each word is copied once, straight into its place.
         target.reserve(matches.count(field.arg.id));
-        matches.take_each<Value>(field.arg.id, [&](const Value& value) { target.emplace_back(value); });
+        matches.take_each<Value>(field.arg.id,
+                                 [&](const Value& value) { target.emplace_back(value); });
     } else if constexpr (is_optional<T>) {
         if (auto value = matches.take_one<Value>(field.arg.id)) {
             target.emplace(materialise<typename T::value_type>(*value));
@@ -141,9 +147,9 @@ std::optional<CommandParseError> read_field(Record& record, const ArgField<Recor
     } else {
         std::optional<Value> value = matches.take_one<Value>(field.arg.id);
         if (!value) {
-            return extraction_error(argparse::ErrorKind::missing_required_argument,
-                                    "the following required argument was not provided: " +
-                                        std::string(field.arg.id));
+            return extraction_error(
+                argparse::ErrorKind::missing_required_argument,
+                "the following required argument was not provided: " + std::string(field.arg.id));
         }
         target = materialise<T>(*value);
     }
@@ -151,7 +157,8 @@ std::optional<CommandParseError> read_field(Record& record, const ArgField<Recor
 }
 
 template <class Record, class Group>
-std::optional<CommandParseError> read_field(Record& record, const SubcommandField<Record, Group>& field,
+std::optional<CommandParseError> read_field(Record& record,
+                                            const SubcommandField<Record, Group>& field,
                                             argparse::Matches& matches) {
     auto group = extract_variant<Group>(matches);
     if (auto* error = std::get_if<CommandParseError>(&group)) return std::move(*error);

@@ -13,8 +13,8 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 bool in_table(const tables::Range* table, std::size_t count, char32_t c) {
     const tables::Range* end = table + count;
-    const tables::Range* range =
-        std::upper_bound(table, end, c, [](char32_t value, const tables::Range& r) { return value < r.first; });
+    const tables::Range* range = std::upper_bound(
+        table, end, c, [](char32_t value, const tables::Range& r) { return value < r.first; });
     return range != table && c <= (range - 1)->last;
 }
 
@@ -42,11 +42,20 @@ void append_code_point_escape(std::string& out, char32_t c) {
 // or false when the character is printable and stands as it is.
 bool append_control_escape(std::string& out, char32_t c) {
     switch (c) {
-        case U'\n': out += "\\n"; return true;
-        case U'\r': out += "\\r"; return true;
-        case U'\t': out += "\\t"; return true;
-        case 0: out += "\\0"; return true;
-        default: break;
+        case U'\n':
+            out += "\\n";
+            return true;
+        case U'\r':
+            out += "\\r";
+            return true;
+        case U'\t':
+            out += "\\t";
+            return true;
+        case 0:
+            out += "\\0";
+            return true;
+        default:
+            break;
     }
     if (is_printable(c)) return false;
     append_code_point_escape(out, c);
@@ -71,7 +80,8 @@ std::string escape_for_message(std::string_view text) {
 
 bool detail::is_valid_utf8_beyond_ascii(std::string_view text) {
     bool valid = true;
-    walk_utf8(text, [](char32_t, std::string_view) {}, [&](std::string_view) { valid = false; });
+    walk_utf8(
+        text, [](char32_t, std::string_view) {}, [&](std::string_view) { valid = false; });
     return valid;
 }
 

@@ -31,7 +31,8 @@ void write_table(std::FILE* out, const char* name, const std::function<bool(UCha
         if (!has(c)) continue;
         const UChar32 first = c;
         while (c + 1 <= 0x10FFFF && has(c + 1)) ++c;
-        std::fprintf(out, "    {0x%X, 0x%X},\n", static_cast<unsigned>(first), static_cast<unsigned>(c));
+        std::fprintf(out, "    {0x%X, 0x%X},\n", static_cast<unsigned>(first),
+                     static_cast<unsigned>(c));
         ++count;
     }
     std::fprintf(out, "};\nconst std::size_t %s_count = %zu;\n\n", name, count);
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out, "// Generated from ICU %s (Unicode %s) by gen_unicode_tables. Do not edit.\n\n",
+    std::fprintf(out,
+                 "// Generated from ICU %s (Unicode %s) by gen_unicode_tables. Do not edit.\n\n",
                  U_ICU_VERSION, U_UNICODE_VERSION);
     std::fprintf(out, "#include \"unicode_tables.hpp\"\n\nnamespace debugrepr::tables {\n\n");
     write_table(out, "non_printable", is_non_printable);

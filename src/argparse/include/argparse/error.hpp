@@ -50,10 +50,10 @@ struct Error {
     Fault fault = Fault::unknown_argument;
     std::vector<const Command*> path;  // the command it is presented for, from the root down
     const Arg* arg = nullptr;
-    std::string word;                  // the offending word as given
-    std::string reason;                // why a value parser refused `word`
+    std::string word;    // the offending word as given
+    std::string reason;  // why a value parser refused `word`
     std::vector<const Arg*> missing;
-    std::string_view similar{};        // a declared name close to `word`, offered as a tip
+    std::string_view similar{};         // a declared name close to `word`, offered as a tip
     std::string_view similar_prefix{};  // written before it: "--" for options
 
     ErrorKind kind() const { return kind_of(fault); }

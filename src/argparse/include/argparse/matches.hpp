@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -30,7 +30,7 @@ enum class ValueSource { default_value, command_line };
 struct SubcommandMatch;
 
 class Matches {
-public:
+  public:
     Matches();
     ~Matches();
     Matches(Matches&&) noexcept;
@@ -43,7 +43,8 @@ public:
     void add_value(std::string_view id, Value value, ValueSource source);
     // Adds texts of `id` in a row, viewing the run of words itself (which must outlive the
     // matches): a trailing list costs one entry however long it is.
-    void add_texts(std::string_view id, std::span<const std::string_view> words, ValueSource source);
+    void add_texts(std::string_view id, std::span<const std::string_view> words,
+                   ValueSource source);
     // The subcommand's name is viewed too (the matcher passes its declared name).
     void set_subcommand(std::string_view name, Matches matches);
 
@@ -107,7 +108,7 @@ public:
     // Removes the matched subcommand and returns its name with its own matches.
     std::optional<std::pair<std::string_view, Matches>> take_subcommand();
 
-private:
+  private:
     static constexpr std::uint32_t no_entry = UINT32_MAX;
 
     // One argument that has values; its values are chained through the entries.

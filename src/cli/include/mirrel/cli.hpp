@@ -53,7 +53,9 @@ struct Live {
     LiveCommands command;
 
     static constexpr SubcommandInfo info{"live", "Live", "Live agent subcommands"};
-    static constexpr auto fields() { return std::tuple{subcommand_field(&Live::command, "command")}; }
+    static constexpr auto fields() {
+        return std::tuple{subcommand_field(&Live::command, "command")};
+    }
     bool operator==(const Live&) const = default;
 };
 
@@ -125,14 +127,14 @@ ParseResult parse_from_args(std::initializer_list<std::string_view> args);
 // The root command description with the storage of all its subcommands. It neither copies nor
 // moves: its commands point into it. Use it through root() while it lives.
 class CliCommand {
-public:
+  public:
     CliCommand();
     CliCommand(const CliCommand&) = delete;
     CliCommand& operator=(const CliCommand&) = delete;
 
     const argparse::Command& root() const { return root_; }
 
-private:
+  private:
     std::array<argparse::Command, std::variant_size_v<LiveCommands::variant>> live_commands_;
     std::array<argparse::Command, std::variant_size_v<Commands::variant>> commands_;
     argparse::Command root_;
@@ -147,7 +149,8 @@ bool is_known_subcommand(std::string_view name);
 // Extraction of the typed record from the parser's matches; each takes out what it reads.
 std::variant<Cli, CommandParseError> cli_from_matches(argparse::Matches& matches);
 std::variant<Commands, CommandParseError> commands_from_matches(argparse::Matches& matches);
-std::variant<LiveCommands, CommandParseError> live_commands_from_matches(argparse::Matches& matches);
+std::variant<LiveCommands, CommandParseError> live_commands_from_matches(
+    argparse::Matches& matches);
 
 // Presents an extraction error as an error of the root command (its usage and help hint).
 CommandParseError attach_root_context(CommandParseError error);

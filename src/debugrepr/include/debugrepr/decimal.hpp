@@ -15,10 +15,14 @@ enum class NumberProblem { empty, invalid_digit, too_large, too_small };
 
 constexpr std::string_view reason(NumberProblem problem) {
     switch (problem) {
-        case NumberProblem::empty: return "cannot parse integer from empty string";
-        case NumberProblem::invalid_digit: return "invalid digit found in string";
-        case NumberProblem::too_large: return "number too large to fit in target type";
-        case NumberProblem::too_small: return "number too small to fit in target type";
+        case NumberProblem::empty:
+            return "cannot parse integer from empty string";
+        case NumberProblem::invalid_digit:
+            return "invalid digit found in string";
+        case NumberProblem::too_large:
+            return "number too large to fit in target type";
+        case NumberProblem::too_small:
+            return "number too small to fit in target type";
     }
     return "invalid digit found in string";
 }
@@ -35,7 +39,8 @@ inline std::variant<std::uint64_t, NumberProblem> magnitude(std::string_view dig
     std::uint64_t value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range) return NumberProblem::too_large;
-    if (error != std::errc() || end != digits.data() + digits.size()) return NumberProblem::invalid_digit;
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return NumberProblem::invalid_digit;
     return value;
 }
 

@@ -19,11 +19,10 @@ namespace debugrepr {
 
 template <class T>
 struct Renderer {
-    static std::string render(const T& value)
-        requires requires { { debug_repr(value) } -> std::convertible_to<std::string>; }
-    {
-        return debug_repr(value);
+    static std::string render(const T& value) requires requires {
+        { debug_repr(value) } -> std::convertible_to<std::string>;
     }
+    { return debug_repr(value); }
 };
 
 template <class T>
@@ -37,8 +36,7 @@ struct Renderer<bool> {
 };
 
 template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-struct Renderer<T> {
+requires(!std::same_as<T, bool> && !std::same_as<T, char>) struct Renderer<T> {
     static std::string render(T value) { return std::to_string(value); }
 };
 

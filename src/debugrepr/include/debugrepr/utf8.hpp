@@ -40,7 +40,8 @@ constexpr Utf8Char first_utf8_char(std::string_view text) {
     std::size_t taken = 1;
     while (length != 0 && taken < length && taken < text.size()) {
         const auto next = static_cast<std::uint8_t>(text[taken]);
-        const bool fits = taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+        const bool fits =
+            taken == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
         if (!fits) break;
         value = (value << 6) | (next & 0x3Fu);
         ++taken;

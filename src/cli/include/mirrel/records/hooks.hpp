@@ -13,13 +13,15 @@ namespace mirrel::cmd {
 
 struct HookSubagentStart {
     static constexpr SubcommandInfo info{"hook-subagent-start", "HookSubagentStart",
-                                         "Hidden: SubagentStart hook handler (reads stdin JSON)", true};
+                                         "Hidden: SubagentStart hook handler (reads stdin JSON)",
+                                         true};
     bool operator==(const HookSubagentStart&) const = default;
 };
 
 struct HookSubagentStop {
     static constexpr SubcommandInfo info{"hook-subagent-stop", "HookSubagentStop",
-                                         "Hidden: SubagentStop hook handler (reads stdin JSON)", true};
+                                         "Hidden: SubagentStop hook handler (reads stdin JSON)",
+                                         true};
     bool operator==(const HookSubagentStop&) const = default;
 };
 
@@ -30,7 +32,8 @@ struct PsycheWrapper {
     std::string session_name;
 
     static constexpr SubcommandInfo info{"_psyche-wrapper", "PsycheWrapper",
-                                         "Hidden: Psyche wrapper loop (spawned by live start)", true};
+                                         "Hidden: Psyche wrapper loop (spawned by live start)",
+                                         true};
     static constexpr auto fields() {
         return std::tuple{
             field(&PsycheWrapper::self_id, {.id = "self_id"}),
@@ -47,7 +50,8 @@ struct SpineWrapper {
     std::string touch_id;
 
     static constexpr SubcommandInfo info{"_spine-wrapper", "SpineWrapper",
-                                         "Hidden: Spine wrapper loop (spawned by boot-spine)", true};
+                                         "Hidden: Spine wrapper loop (spawned by boot-spine)",
+                                         true};
     static constexpr auto fields() {
         return std::tuple{
             field(&SpineWrapper::spine_id, {.id = "spine_id"}),
@@ -61,9 +65,9 @@ struct TouchWrapper {
     std::string spine_id;
     std::string touch_id;
 
-    static constexpr SubcommandInfo info{"_touch-wrapper", "TouchWrapper",
-                                         "Hidden: Touch health-check loop (spawned by Spine wrapper)",
-                                         true};
+    static constexpr SubcommandInfo info{
+        "_touch-wrapper", "TouchWrapper",
+        "Hidden: Touch health-check loop (spawned by Spine wrapper)", true};
     static constexpr auto fields() {
         return std::tuple{
             field(&TouchWrapper::spine_id, {.id = "spine_id"}),
@@ -74,8 +78,8 @@ struct TouchWrapper {
 };
 
 struct HookCheck {
-    static constexpr SubcommandInfo info{"hook-check", "HookCheck",
-                                         "Hidden: PreToolUse hook handler (reads stdin JSON)", true};
+    static constexpr SubcommandInfo info{
+        "hook-check", "HookCheck", "Hidden: PreToolUse hook handler (reads stdin JSON)", true};
     bool operator==(const HookCheck&) const = default;
 };
 
@@ -99,7 +103,8 @@ struct EchoCommune {
     std::string psyche_id;
 
     static constexpr SubcommandInfo info{"_echo-commune", "EchoCommune",
-                                         "Hidden: Echo commune handler (spawned by Stop hook)", true};
+                                         "Hidden: Echo commune handler (spawned by Stop hook)",
+                                         true};
     static constexpr auto fields() {
         return std::tuple{
             field(&EchoCommune::session_uuid, {.id = "session_uuid"}),

@@ -76,7 +76,8 @@ struct ContextSave {
     std::string self_id;
     std::vector<std::string> summary;
 
-    static constexpr SubcommandInfo info{"context-save", "ContextSave", "Save context for a live agent"};
+    static constexpr SubcommandInfo info{"context-save", "ContextSave",
+                                         "Save context for a live agent"};
     static constexpr auto fields() {
         return std::tuple{
             field(&ContextSave::self_id, {.id = "self_id"}),
@@ -89,7 +90,8 @@ struct ContextSave {
 struct PsycheDownload {
     std::optional<std::string> self_id;
 
-    static constexpr SubcommandInfo info{"psyche-download", "PsycheDownload", "Download psyche state"};
+    static constexpr SubcommandInfo info{"psyche-download", "PsycheDownload",
+                                         "Download psyche state"};
     static constexpr auto fields() {
         return std::tuple{field(&PsycheDownload::self_id, {.id = "self_id"})};
     }
@@ -124,9 +126,7 @@ struct BootSpine {
     std::string id;
 
     static constexpr SubcommandInfo info{"boot-spine", "BootSpine", "Start the Spine supervisor"};
-    static constexpr auto fields() {
-        return std::tuple{field(&BootSpine::id, {.id = "id"})};
-    }
+    static constexpr auto fields() { return std::tuple{field(&BootSpine::id, {.id = "id"})}; }
     bool operator==(const BootSpine&) const = default;
 };
 
@@ -135,15 +135,17 @@ struct Signoff {
     std::optional<std::string> has_psyche;
     std::optional<std::string> message;
 
-    static constexpr SubcommandInfo info{"signoff", "Signoff", "Graceful signoff with INIT_SIGNOFF"};
+    static constexpr SubcommandInfo info{"signoff", "Signoff",
+                                         "Graceful signoff with INIT_SIGNOFF"};
     static constexpr auto fields() {
         return std::tuple{
             field(&Signoff::id, {.id = "id"}),
             field(&Signoff::has_psyche, {.id = "has_psyche"}),
-            field(&Signoff::message, {.id = "message",
-                                      .long_option = true,
-                                      .short_name = 'm',
-                                      .help = "Optional final commune message bundled with signoff"}),
+            field(&Signoff::message,
+                  {.id = "message",
+                   .long_option = true,
+                   .short_name = 'm',
+                   .help = "Optional final commune message bundled with signoff"}),
         };
     }
     bool operator==(const Signoff&) const = default;
@@ -153,8 +155,9 @@ struct AmendSignoff {
     std::string self_id;
     std::vector<std::string> message;
 
-    static constexpr SubcommandInfo info{"amend-signoff", "AmendSignoff",
-                                         "Amend Psyche context after signoff with additional notes"};
+    static constexpr SubcommandInfo info{
+        "amend-signoff", "AmendSignoff",
+        "Amend Psyche context after signoff with additional notes"};
     static constexpr auto fields() {
         return std::tuple{
             field(&AmendSignoff::self_id, {.id = "self_id"}),

@@ -2,11 +2,11 @@
 
 // The messaging commands: perches (listener inboxes), polling, sending and ringing.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <cstdint>
 
 #include "mirrel/declaration.hpp"
 
@@ -44,15 +44,15 @@ struct Poll {
             field(&Poll::setup, {.id = "setup", .long_option = true}),
             field(&Poll::live, {.id = "live", .long_option = true}),
             field(&Poll::psyche, {.id = "psyche", .long_option = true}),
-            field(&Poll::timeout,
-                  {.id = "timeout",
-                   .long_option = true,
-                   .default_value = "500",
-                   .help = "TCP accept timeout in milliseconds (default: 500)"}),
+            field(&Poll::timeout, {.id = "timeout",
+                                   .long_option = true,
+                                   .default_value = "500",
+                                   .help = "TCP accept timeout in milliseconds (default: 500)"}),
             field(&Poll::session_id,
                   {.id = "session_id",
                    .long_option = true,
-                   .help = "Use this session ID instead of generating one (accepts Claude Code UUID)"}),
+                   .help =
+                       "Use this session ID instead of generating one (accepts Claude Code UUID)"}),
             field(&Poll::pulse_interval,
                   {.id = "pulse_interval",
                    .long_option = true,
@@ -70,9 +70,8 @@ struct Send {
     bool deferred = false;
 
     static constexpr std::string_view alias_words[] = {"deliver"};
-    static constexpr SubcommandInfo info{"send", "Send",
-                                         "Send a message to a target perch (fire-and-forget)", false,
-                                         alias_words};
+    static constexpr SubcommandInfo info{
+        "send", "Send", "Send a message to a target perch (fire-and-forget)", false, alias_words};
     static constexpr auto fields() {
         return std::tuple{
             field(&Send::target, {.id = "target"}),
@@ -81,10 +80,10 @@ struct Send {
                   {.id = "reply_to",
                    .long_option = true,
                    .help = "Reply to a sender (formerly standalone reply command)"}),
-            field(&Send::deferred,
-                  {.id = "deferred",
-                   .long_option = true,
-                   .help = "Deferred delivery: spool only, no TCP wake. Hooks deliver on natural cadence"}),
+            field(&Send::deferred, {.id = "deferred",
+                                    .long_option = true,
+                                    .help = "Deferred delivery: spool only, no TCP wake. Hooks "
+                                            "deliver on natural cadence"}),
         };
     }
     bool operator==(const Send&) const = default;
@@ -95,8 +94,8 @@ struct Ring {
     std::optional<std::string> from;
 
     static constexpr std::string_view alias_words[] = {"ask"};
-    static constexpr SubcommandInfo info{"ring", "Ring", "Send a message and wait for reply (alias: ask)",
-                                         false, alias_words};
+    static constexpr SubcommandInfo info{
+        "ring", "Ring", "Send a message and wait for reply (alias: ask)", false, alias_words};
     static constexpr auto fields() {
         return std::tuple{
             field(&Ring::target, {.id = "target"}),
@@ -112,9 +111,8 @@ struct List {
     static constexpr SubcommandInfo info{"list", "List", "List active perches"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&List::online, {.id = "online",
-                                  .long_option = true,
-                                  .help = "Show only online perches"}),
+            field(&List::online,
+                  {.id = "online", .long_option = true, .help = "Show only online perches"}),
         };
     }
     bool operator==(const List&) const = default;
@@ -144,8 +142,8 @@ struct Reply {
     std::string sender;
     std::optional<std::string> my_id;
 
-    static constexpr SubcommandInfo info{"reply", "Reply", "Deprecated: use `send --reply-to` instead",
-                                         true};
+    static constexpr SubcommandInfo info{"reply", "Reply",
+                                         "Deprecated: use `send --reply-to` instead", true};
     static constexpr auto fields() {
         return std::tuple{
             field(&Reply::sender, {.id = "sender"}),

@@ -33,9 +33,7 @@ struct Reboot {
     std::optional<std::string> id;
 
     static constexpr SubcommandInfo info{"reboot", "Reboot", "Reboot an agent"};
-    static constexpr auto fields() {
-        return std::tuple{field(&Reboot::id, {.id = "id"})};
-    }
+    static constexpr auto fields() { return std::tuple{field(&Reboot::id, {.id = "id"})}; }
     bool operator==(const Reboot&) const = default;
 };
 
@@ -43,8 +41,8 @@ struct Signoff {
     std::string id;
     std::optional<std::string> has_psyche;
 
-    static constexpr SubcommandInfo info{"signoff", "Signoff", "Deprecated: use `live signoff` instead",
-                                         true};
+    static constexpr SubcommandInfo info{"signoff", "Signoff",
+                                         "Deprecated: use `live signoff` instead", true};
     static constexpr auto fields() {
         return std::tuple{
             field(&Signoff::id, {.id = "id"}),
@@ -94,12 +92,13 @@ struct NewAlarm {
         return std::tuple{
             field(&NewAlarm::self_id, {.id = "self_id"}),
             field(&NewAlarm::time_spec, {.id = "time_spec"}),
-            field(&NewAlarm::message_file,
-                  {.id = "message_file",
-                   .long_option = true,
-                   .help = "Optional path to a file whose contents are used as the alarm body. Takes "
-                           "precedence over stdin when set. Positional message args still win over "
-                           "both (MSYS-safe transports, D-14)"}),
+            field(
+                &NewAlarm::message_file,
+                {.id = "message_file",
+                 .long_option = true,
+                 .help = "Optional path to a file whose contents are used as the alarm body. Takes "
+                         "precedence over stdin when set. Positional message args still win over "
+                         "both (MSYS-safe transports, D-14)"}),
             field(&NewAlarm::message, {.id = "message", .trailing = true}),
         };
     }
@@ -109,7 +108,8 @@ struct NewAlarm {
 struct ListWorking {
     std::optional<std::string> self_id;
 
-    static constexpr SubcommandInfo info{"list-working", "ListWorking", "List active working perches"};
+    static constexpr SubcommandInfo info{"list-working", "ListWorking",
+                                         "List active working perches"};
     static constexpr auto fields() {
         return std::tuple{field(&ListWorking::self_id, {.id = "self_id"})};
     }
@@ -119,12 +119,14 @@ struct ListWorking {
 struct Doctor {
     bool fix = false;
 
-    static constexpr SubcommandInfo info{"doctor", "Doctor", "Run diagnostic checks on mirrel/zad health"};
+    static constexpr SubcommandInfo info{"doctor", "Doctor",
+                                         "Run diagnostic checks on mirrel/zad health"};
     static constexpr auto fields() {
         return std::tuple{
-            field(&Doctor::fix, {.id = "fix",
-                                 .long_option = true,
-                                 .help = "Auto-fix issues (clean stale perches, registry entries)"}),
+            field(&Doctor::fix,
+                  {.id = "fix",
+                   .long_option = true,
+                   .help = "Auto-fix issues (clean stale perches, registry entries)"}),
         };
     }
     bool operator==(const Doctor&) const = default;
