@@ -1,5 +1,5 @@
-// Child processes on Linux: posix_spawn of /proc/self/exe (never fork: the parent may have
-// threads), pipes for the output and the report, and one poll loop over all of them. A pidfd
+// Child processes on Linux: posix_spawn of the running program's own file (never fork: the
+// parent may have threads), pipes for the output and the report, and one poll loop over all of them. A pidfd
 // tells when a child has ended even if a program it started still holds its output pipe open.
 
 #include <fcntl.h>
@@ -85,6 +85,21 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
     return pointers;
 }
 
+// The running program's file. Its name rather than /proc/self/exe itself: under a tool that runs
+// the program on a virtual machine (valgrind), /proc/self/exe is the tool, but reading the link
+// gives the program. A program whose file is gone since it started is still started through the
+// link, which the kernel keeps to the running image.
+std::string own_executable() {
+    constexpr std::string_view self = "/proc/self/exe";
+    char path[4096];
+    const ssize_t length = ::readlink(self.data(), path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return std::string(self);
+    path[length] = '\0';
+    const std::string_view name(path, static_cast<std::size_t>(length));
+    if (name.ends_with(" (deleted)") || ::access(path, X_OK) != 0) return std::string(self);
+    return std::string(name);
+}
+
 ChildEnd end_from_status(int status) {
     if (WIFSIGNALED(status)) return {ChildEnd::How::signalled, WTERMSIG(status)};
     return {ChildEnd::How::exited, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
@@ -102,6 +117,7 @@ struct ChildProcesses::State {
         bool exited = false;
         ChildRun run;
     };
+    std::string program = own_executable();
     std::vector<Child> children;
 
     static void release(Child& child) {
@@ -161,7 +177,7 @@ std::optional<std::string> ChildProcesses::start(std::size_t id, const ChildComm
     std::vector<char*> envp = pointers_to(environment);
     pid_t pid = 0;
     const int failed =
-        ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+        ::posix_spawn(&pid, state_->program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
 
     close_fd(report->write);

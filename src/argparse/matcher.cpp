@@ -342,6 +342,7 @@ class Matcher {
 }  // namespace
 
 MatchResult match(const Command& root, std::span<const std::string_view> args) {
+#if defined(__cpp_exceptions)
     try {
         return Matcher(root, args).run();
     } catch (const std::bad_alloc&) {
@@ -350,6 +351,10 @@ MatchResult match(const Command& root, std::span<const std::string_view> args) {
         e.path = {&root};
         return e;
     }
+#else
+    // Built without exceptions, running out of memory ends the program, as everywhere else.
+    return Matcher(root, args).run();
+#endif
 }
 
 }  // namespace argparse
