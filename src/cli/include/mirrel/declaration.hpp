@@ -8,6 +8,7 @@
 // generic routine per concern (declare, extract, render) serves every record.
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -213,8 +214,12 @@ struct DerivedNames {
     std::size_t size = 0;
 };
 
+// Not constexpr: reaching it while the names are worked out at compile time stops the build there,
+// also in builds without exceptions.
+inline void argument_id_longer_than_longest_id() { std::abort(); }
+
 constexpr DerivedNames derive_names(std::string_view id) {
-    if (id.size() > longest_id) throw "an argument id is longer than longest_id";
+    if (id.size() > longest_id) argument_id_longer_than_longest_id();
     DerivedNames names;
     names.size = id.size();
     for (std::size_t i = 0; i < id.size(); ++i) {
