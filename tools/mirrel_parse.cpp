@@ -6,7 +6,6 @@
 // written, with one line saying why on standard error.
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "mirrel/cli.hpp"
+#include "program_io.hpp"
 
 namespace {
 
@@ -39,14 +39,12 @@ int write_output(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef SIGPIPE
-    // A reader that goes away is a failed write like any other, reported and not fatal.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    prepare_standard_streams();
     // The words are viewed where they stand; the parse copies only what the record keeps.
+    const std::vector<std::string> words = program_arguments(argc, argv);
     std::vector<std::string_view> args{"mirrel"};
-    args.reserve(static_cast<std::size_t>(argc > 0 ? argc : 1));
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    args.reserve(words.size() + 1);
+    for (const std::string& word : words) args.emplace_back(word);
 
     const mirrel::ParseResult result = mirrel::parse_from_args(std::span<const std::string_view>(args));
     if (const auto* cli = std::get_if<mirrel::Cli>(&result)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "debugrepr/render.hpp"
+#include "debugrepr/utf8.hpp"
 
 namespace {
 
@@ -61,6 +62,36 @@ TEST(Utf8, IsCheckedStrictly) {
     EXPECT_FALSE(debugrepr::is_valid_utf8("\xed\xa0\x80"));      // surrogate
     EXPECT_FALSE(debugrepr::is_valid_utf8("\xf4\x90\x80\x80"));  // above U+10FFFF
     EXPECT_TRUE(debugrepr::is_valid_utf8(std::string("\0", 1)));
+}
+
+// Windows hands command-line words over as UTF-16; valid text converts exactly, and a lone
+// surrogate must come out as bytes the UTF-8 check refuses.
+TEST(Utf8, FromUtf16KeepsLoneSurrogatesInvalid) {
+    const auto convert = [](std::u16string_view text) { return debugrepr::utf8_from_utf16(text); };
+    EXPECT_EQ(convert(u""), "");
+    EXPECT_EQ(convert(u"h\u00e9 \u65e5"), "h\xc3\xa9 \xe6\x97\xa5");
+    EXPECT_EQ(convert(u"\U0001F600!"), "\xf0\x9f\x98\x80!");
+    EXPECT_EQ(convert(std::u16string(1, u'\0')), std::string(1, '\0'));
+
+    const std::u16string lone_high{u'a', char16_t(0xD83D), u'b'};
+    const std::u16string lone_low{char16_t(0xDE00)};
+    const std::u16string reversed{char16_t(0xDE00), char16_t(0xD83D)};
+    const std::u16string trailing_high{u'x', char16_t(0xD83D)};
+    EXPECT_EQ(convert(lone_high), "a\xed\xa0\xbd" "b");
+    EXPECT_EQ(convert(lone_low), "\xed\xb8\x80");
+    EXPECT_EQ(convert(reversed), "\xed\xb8\x80\xed\xa0\xbd");
+    for (const auto& text : {lone_high, lone_low, reversed, trailing_high}) {
+        EXPECT_FALSE(debugrepr::is_valid_utf8(convert(text)));
+    }
+
+    // Back again: every UTF-16 text survives the round trip, other ill-formed bytes do not pass.
+    for (const std::u16string& text : {std::u16string(u"h\u00e9 \U0001F600"), lone_high, lone_low,
+                                       reversed, trailing_high}) {
+        EXPECT_EQ(debugrepr::utf16_from_utf8(convert(text)), text);
+    }
+    for (const char* bytes : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0", "\xf4\x90\x80\x80"}) {
+        EXPECT_EQ(debugrepr::utf16_from_utf8(bytes), std::nullopt) << bytes;
+    }
 }
 
 }  // namespace

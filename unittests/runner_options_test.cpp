@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "help_text.hpp"
 #include "option_table.hpp"
 #include "runner/options.hpp"
@@ -546,9 +550,15 @@ TEST(HelpPage, UsageLineNamesTheProgram) {
 }
 
 TEST(ProcessEnvironment, ReadsSetEmptyAndUnsetVariables) {
+#ifdef _WIN32
+    ASSERT_TRUE(SetEnvironmentVariableW(L"RUNNER_OPTIONS_TEST_SET", L"a value"));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"RUNNER_OPTIONS_TEST_EMPTY", L""));
+    SetEnvironmentVariableW(L"RUNNER_OPTIONS_TEST_UNSET", nullptr);
+#else
     ASSERT_EQ(::setenv("RUNNER_OPTIONS_TEST_SET", "a value", 1), 0);
     ASSERT_EQ(::setenv("RUNNER_OPTIONS_TEST_EMPTY", "", 1), 0);
     ::unsetenv("RUNNER_OPTIONS_TEST_UNSET");
+#endif
     const Environment env = process_environment();
     EXPECT_EQ(env("RUNNER_OPTIONS_TEST_SET"), "a value");
     EXPECT_EQ(env("RUNNER_OPTIONS_TEST_EMPTY"), "");

@@ -1,7 +1,5 @@
 #include "child_test.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +49,7 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
     const bool written = write_to_report_channel(run.channel, encode_child_outcome(outcome));
     // Without destructors of statics or exit handlers: the test is over, nothing more belongs to
     // it.
-    ::_exit(written ? 0 : 101);
+    std::_Exit(written ? 0 : 101);
 }
 
 }  // namespace
@@ -68,7 +66,7 @@ void run_as_child(std::string channel, const std::vector<std::string>& args, Reg
     }
     if (test == nullptr) {
         std::cerr << "error: no test named `" << name << "` in this program\n" << std::flush;
-        ::_exit(101);
+        std::_Exit(101);
     }
     name_this_thread(test->name);
 

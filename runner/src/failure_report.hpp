@@ -7,6 +7,8 @@
 
 #include "runner/options.hpp"
 #include "runner/source_location.hpp"
+#include "platform/stack_trace_text.hpp"
+#include "platform/thread_identity.hpp"
 #include "runner/stack_trace.hpp"
 
 namespace runner {
@@ -42,11 +44,5 @@ class FailureReporting {
     bool backtrace_enabled_;
     std::atomic<bool> note_shown_{false};
 };
-
-// One line per frame, with demangled function names where the symbol table has them.
-std::string format_stack_trace(const StackTrace& trace);
-
-// The OS id of the calling thread, as shown in failure reports.
-long current_os_thread_id();
 
 }  // namespace runner

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "debugrepr/utf8.hpp"
+#include "platform/files.hpp"
 #include "report_formats.hpp"
 
 namespace runner {
@@ -10,9 +12,9 @@ namespace runner {
 std::variant<std::unique_ptr<JunitFile>, std::string> JunitFile::create(
     const std::filesystem::path& path, const Options& options, const Environment& env,
     std::string_view suite_name) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::FILE* file = open_for_writing(path);
     if (file == nullptr) {
-        return "cannot create the JUnit file " + path.string() + ": " + std::strerror(errno);
+        return "cannot create the JUnit file " + debugrepr::utf8_from_path(path) + ": " + std::strerror(errno);
     }
     std::unique_ptr<JunitFile> sink(new JunitFile(file));
     const ReportContext context{sink->stream_, options, env, suite_name, false};

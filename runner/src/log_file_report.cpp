@@ -4,15 +4,17 @@
 #include <cstring>
 
 #include "debugrepr/debug_text.hpp"
+#include "debugrepr/utf8.hpp"
+#include "platform/files.hpp"
 #include "report_text.hpp"
 
 namespace runner {
 
 std::variant<std::unique_ptr<LogFileReport>, std::string> LogFileReport::create(
     const std::filesystem::path& path, bool report_time) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::FILE* file = open_for_writing(path);
     if (file == nullptr) {
-        return "cannot create the log file `" + debugrepr::escape_for_message(path.string()) +
+        return "cannot create the log file `" + debugrepr::escape_for_message(debugrepr::utf8_from_path(path)) +
                "`: " + std::strerror(errno);
     }
     return std::unique_ptr<LogFileReport>(new LogFileReport(file, report_time));

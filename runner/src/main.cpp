@@ -1,6 +1,5 @@
 #include "runner/main.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,9 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include <unistd.h>
-
 #include "child_process.hpp"
+#include "debugrepr/utf8.hpp"
+#include "platform/command_line.hpp"
+#include "platform/console.hpp"
 #include "child_test.hpp"
 #include "execute.hpp"
 #include "failure_report.hpp"
@@ -65,7 +65,9 @@ std::optional<std::string> apply_sharding(Selection& selection, const Environmen
 
 std::string program_name(const std::vector<std::string>& args) {
     if (args.empty() || args.front().empty()) return "tests";
-    return std::filesystem::path(args.front()).filename().string();
+    const auto path = debugrepr::path_from_utf8(args.front());
+    if (!path) return "tests";
+    return debugrepr::utf8_from_path(path->filename());
 }
 
 int run(const Options& options, std::vector<TestDescriptor>& tests, const std::string& suite,
@@ -99,7 +101,7 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     plan.program_name = program_path;
 
     ListenerGroup listeners;
-    const ReportContext context{out, options, env, suite, ::isatty(STDOUT_FILENO) == 1};
+    const ReportContext context{out, options, env, suite, stdout_is_terminal(env)};
     listeners.add(report_format(options.format).make_report(context));
     if (log_file) listeners.add(std::move(log_file));
     if (const auto path = env(protocol_env::xml_output_file); path && !path->empty()) {
@@ -131,8 +133,7 @@ int run_tests_with(const std::vector<std::string>& args, Registry registry, cons
         run_as_child(std::move(*channel), args, registry, env);
     }
     const PrematureExitMarker running(env);
-    // A closed pipe must surface as a failed write that is reported, not as a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
+    prepare_standard_streams();
     ReportStream out(stdout);
 
     ParsedCommandLine parsed = parse_command_line(args, env);
@@ -172,7 +173,7 @@ int run_tests_main(const std::vector<std::string>& args, Registry registry) {
 }
 
 void test_main_static(int argc, char** argv, Registry registry) {
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = command_line_words(argc, argv);
     const int status = run_tests_main(args, registry);
     if (status != exit_success) std::exit(status);
 }

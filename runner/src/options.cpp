@@ -6,6 +6,7 @@
 
 #include "command_words.hpp"
 #include "debugrepr/debug_text.hpp"
+#include "debugrepr/utf8.hpp"
 #include "decimal_number.hpp"
 #include "environment_settings.hpp"
 #include "help_text.hpp"
@@ -178,7 +179,12 @@ class CommandLineChecks {
         options_.skip = words_.values(OptionId::skip);
         options_.bench_benchmarks = words_.has(OptionId::bench);
         options_.run_tests = !words_.has(OptionId::bench) || words_.has(OptionId::test);
-        if (words_.has(OptionId::logfile)) options_.logfile = words_.value(OptionId::logfile);
+        if (words_.has(OptionId::logfile)) {
+            // A word that cannot name a file on this system leaves an empty path, which no
+            // file can be created at.
+            options_.logfile = debugrepr::path_from_utf8(words_.value(OptionId::logfile))
+                                   .value_or(std::filesystem::path());
+        }
         options_.nocapture = words_.has(OptionId::no_capture) || words_.has(OptionId::nocapture) ||
                              nocapture_from_env(env_);
         options_.show_output = words_.has(OptionId::show_output);

@@ -13,9 +13,11 @@ ConsoleSettings console_settings(const Options& options) {
 }
 
 Palette console_palette(const ReportContext& context) {
-    return use_colour(context.options, context.stdout_is_terminal, context.env)
-               ? Palette::for_terminal(context.env)
-               : Palette();
+    Palette palette = use_colour(context.options, context.stdout_is_terminal, context.env)
+                          ? Palette::for_terminal(context.env)
+                          : Palette();
+    context.out.render_colours_of(palette);
+    return palette;
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ void StdioBuf::record_failure() {
 
 StdioBuf::int_type StdioBuf::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (console_) {
+        const char ch = traits_type::to_char_type(c);
+        return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+    }
     errno = 0;
     if (std::fputc(traits_type::to_char_type(c), file_) == EOF) {
         record_failure();
@@ -20,7 +24,9 @@ StdioBuf::int_type StdioBuf::overflow(int_type c) {
 
 std::streamsize StdioBuf::xsputn(const char* text, std::streamsize count) {
     errno = 0;
-    const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), file_);
+    const std::size_t written =
+        console_ ? console_->write(file_, text, static_cast<std::size_t>(count))
+                 : std::fwrite(text, 1, static_cast<std::size_t>(count), file_);
     if (written < static_cast<std::size_t>(count)) record_failure();
     return static_cast<std::streamsize>(written);
 }

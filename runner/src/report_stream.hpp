@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
+
+#include "platform/console.hpp"
 
 namespace runner {
 
@@ -15,6 +18,9 @@ class StdioBuf : public std::streambuf {
   public:
     explicit StdioBuf(std::FILE* file) : file_(file) {}
     std::optional<std::error_code> error() const { return error_; }
+    void write_colours_through(std::unique_ptr<ConsoleColourWriter> console) {
+        console_ = std::move(console);
+    }
 
   protected:
     int_type overflow(int_type c) override;
@@ -25,19 +31,28 @@ class StdioBuf : public std::streambuf {
     void record_failure();
 
     std::FILE* file_;
+    std::unique_ptr<ConsoleColourWriter> console_;
     std::optional<std::error_code> error_;
 };
 
 class ReportStream : public std::ostream {
   public:
-    explicit ReportStream(std::FILE* file) : std::ostream(nullptr), buf_(file) { rdbuf(&buf_); }
+    explicit ReportStream(std::FILE* file) : std::ostream(nullptr), file_(file), buf_(file) {
+        rdbuf(&buf_);
+    }
     ReportStream(const ReportStream&) = delete;
     ReportStream& operator=(const ReportStream&) = delete;
 
     // The first write or flush error, once the stream has failed.
     std::optional<std::error_code> error() const;
 
+    // Colours painted with `palette` reach a console that takes them as text attributes.
+    void render_colours_of(const Palette& palette) {
+        buf_.write_colours_through(console_colour_writer(file_, palette));
+    }
+
   private:
+    std::FILE* file_;
     StdioBuf buf_;
 };
 

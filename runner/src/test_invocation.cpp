@@ -2,24 +2,11 @@
 
 #include <exception>
 #include <iostream>
-#include <memory>
-#include <typeinfo>
 
-#include <cxxabi.h>
+#include "platform/exception_type.hpp"
 
 namespace runner {
 namespace {
-
-#if defined(__cpp_exceptions)
-std::string type_name_of_current_exception() {
-    const std::type_info* type = abi::__cxa_current_exception_type();
-    if (type == nullptr) return "unknown type";
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? demangled.get() : type->name();
-}
-#endif
 
 void call_unguarded(const TestDescriptor& test, CallResult& result) {
     if (test.function == nullptr) {
@@ -41,11 +28,11 @@ CallResult call_test_function(const TestDescriptor& test) {
         result.raised = RaisedFailure{failure.message, failure.location, failure.trace};
     } catch (const std::exception& error) {
         result.raised = RaisedFailure{"the test threw an exception of type " +
-                                          type_name_of_current_exception() + ": " + error.what(),
+                                          current_exception_type_name() + ": " + error.what(),
                                       std::nullopt, std::nullopt};
     } catch (...) {
         result.raised =
-            RaisedFailure{"the test threw an exception of type " + type_name_of_current_exception(),
+            RaisedFailure{"the test threw an exception of type " + current_exception_type_name(),
                           std::nullopt, std::nullopt};
     }
 #else

@@ -1,9 +1,10 @@
 #include "test_protocol.hpp"
 
-#include <cstdio>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
+#include "debugrepr/utf8.hpp"
 #include "decimal_number.hpp"
 
 namespace runner {
@@ -22,7 +23,7 @@ std::variant<std::size_t, std::string> shard_number(const Environment& env, std:
 
 // Opens and closes the file, creating it when needed; its content is never read.
 void touch(const std::filesystem::path& path) {
-    if (std::FILE* file = std::fopen(path.c_str(), "a")) std::fclose(file);
+    std::ofstream(path, std::ios::app);
 }
 
 }  // namespace
@@ -54,15 +55,16 @@ void keep_shard(Selection& selection, const Shard& shard) {
 }
 
 void acknowledge_sharding(const Environment& env) {
-    if (const auto path = env(protocol_env::shard_status_file); path && !path->empty())
-        touch(*path);
+    const auto path = env(protocol_env::shard_status_file);
+    if (!path || path->empty()) return;
+    if (const auto file = debugrepr::path_from_utf8(*path)) touch(*file);
 }
 
 PrematureExitMarker::PrematureExitMarker(const Environment& env) {
     const auto path = env(protocol_env::premature_exit_file);
     if (!path || path->empty()) return;
-    path_ = *path;
-    touch(*path_);
+    path_ = debugrepr::path_from_utf8(*path);
+    if (path_) touch(*path_);
 }
 
 PrematureExitMarker::~PrematureExitMarker() {

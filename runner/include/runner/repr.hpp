@@ -10,6 +10,7 @@
 #include <charconv>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <utility>
 
 #include "debugrepr/debug_text.hpp"
+#include "debugrepr/utf8.hpp"
 
 namespace runner {
 
@@ -135,12 +137,14 @@ std::string repr(const T& value) {
     } else if constexpr (text_like<T>) {
         return debugrepr::quote(std::string_view(value));
     } else if constexpr (std::same_as<T, std::filesystem::path>) {
-        return debugrepr::quote(value.native());
+        return debugrepr::quote(debugrepr::utf8_from_path(value));
     } else if constexpr (std::is_pointer_v<T>) {
         if (value == nullptr) return "null";
-        char address[32];
-        std::snprintf(address, sizeof address, "%p", static_cast<const void*>(value));
-        return address;
+        // "%p" is written differently by each C library; this reads the same everywhere.
+        char address[2 + 2 * sizeof(std::uintptr_t)] = {'0', 'x'};
+        const auto end = std::to_chars(address + 2, address + sizeof address,
+                                       reinterpret_cast<std::uintptr_t>(value), 16).ptr;
+        return std::string(address, end);
     } else if constexpr (std::same_as<T, std::nullopt_t>) {
         return "None";
     } else if constexpr (optional_like<T>) {

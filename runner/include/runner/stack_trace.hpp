@@ -11,7 +11,8 @@ struct StackTrace {
     std::array<void*, max_frames> frames{};
     int size = 0;
 
-    // Empty where the platform cannot walk the stack.
+    // The stack of the caller, starting at the function that calls capture(); empty where the
+    // platform cannot walk the stack.
     static StackTrace capture() noexcept;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "debugrepr/debug_text.hpp"
+#include "debugrepr/utf8.hpp"
 
 namespace debugrepr {
 
@@ -58,7 +59,7 @@ struct Renderer<char[N]> {
 };
 template <>
 struct Renderer<std::filesystem::path> {
-    static std::string render(const std::filesystem::path& value) { return quote(value.native()); }
+    static std::string render(const std::filesystem::path& value) { return quote(utf8_from_path(value)); }
 };
 
 template <>

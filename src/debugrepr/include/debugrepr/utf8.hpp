@@ -5,8 +5,11 @@
 // its maximal subpart, as the standard recommends, so one bad byte never swallows a good one.
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace debugrepr {
 
@@ -101,6 +104,91 @@ inline void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 text (Windows' command line and file names) as UTF-8. A lone surrogate is kept as the
+// three-byte form of its value, which no UTF-8 decoder accepts: text that was not valid UTF-16
+// stays recognisably invalid instead of being silently repaired.
+template <class Unit>
+std::string utf8_from_utf16(std::basic_string_view<Unit> text) {
+    static_assert(sizeof(Unit) == 2, "UTF-16 code units");
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto unit = static_cast<char32_t>(static_cast<std::uint16_t>(text[i]));
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size()) {
+            const auto next = static_cast<char32_t>(static_cast<std::uint16_t>(text[i + 1]));
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        append_utf8(out, unit);
+    }
+    return out;
+}
+
+// The reverse of utf8_from_utf16: UTF-8 where a surrogate may stand alone in its three-byte form.
+// Nothing for any other ill-formed byte, which UTF-16 cannot carry.
+inline std::optional<std::u16string> utf16_from_utf8(std::string_view text) {
+    const auto encoded_surrogate = [&](std::size_t at) {
+        return at + 2 < text.size() && static_cast<std::uint8_t>(text[at]) == 0xED &&
+               static_cast<std::uint8_t>(text[at + 1]) >= 0xA0 &&
+               static_cast<std::uint8_t>(text[at + 1]) <= 0xBF &&
+               (static_cast<std::uint8_t>(text[at + 2]) & 0xC0) == 0x80;
+    };
+    std::u16string out;
+    bool valid = true;
+    std::size_t i = 0;
+    while (i < text.size() && valid) {
+        std::size_t end = i;
+        while (end < text.size() && !encoded_surrogate(end)) ++end;
+        walk_utf8(
+            text.substr(i, end - i),
+            [&](char32_t c, std::string_view) {
+                if (c < 0x10000) {
+                    out += static_cast<char16_t>(c);
+                } else {
+                    out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+                    out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+                }
+            },
+            [&](std::string_view) { valid = false; });
+        if (end < text.size()) {
+            out += static_cast<char16_t>(0xD000 | ((static_cast<std::uint8_t>(text[end + 1]) & 0x3F) << 6) |
+                                         (static_cast<std::uint8_t>(text[end + 2]) & 0x3F));
+            end += 3;
+        }
+        i = end;
+    }
+    if (!valid) return std::nullopt;
+    return out;
+}
+
+// Paths are bytes on POSIX systems and UTF-16 on Windows; these convert between a path and the
+// UTF-8 text that names it, losslessly both ways. Nothing when the text cannot name a path here.
+// (Templates only so that the branch for the other kind of system is never compiled.)
+template <class Path = std::filesystem::path>
+std::optional<Path> path_from_utf8(std::string_view text) {
+    using Unit = typename Path::value_type;
+    if constexpr (sizeof(Unit) == 1) {
+        return Path(std::string(text));
+    } else {
+        const std::optional<std::u16string> wide = utf16_from_utf8(text);
+        if (!wide) return std::nullopt;
+        return Path(std::basic_string<Unit>(wide->begin(), wide->end()));
+    }
+}
+
+template <class Path = std::filesystem::path>
+std::string utf8_from_path(const std::type_identity_t<Path>& path) {
+    using Unit = typename Path::value_type;
+    if constexpr (sizeof(Unit) == 1) {
+        return path.native();
+    } else {
+        return utf8_from_utf16(std::basic_string_view<Unit>(path.native()));
     }
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace runner {
+
+// Creates or truncates a file for writing bytes as given; null with errno set on failure.
+std::FILE* open_for_writing(const std::filesystem::path& path);
+
+}  // namespace runner

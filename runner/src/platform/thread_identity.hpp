@@ -1,0 +1,8 @@
+#pragma once
+
+namespace runner {
+
+// The operating system's id of the calling thread, as failure reports show it.
+long current_os_thread_id();
+
+}  // namespace runner

@@ -1,0 +1,11 @@
+#include "thread_identity.hpp"
+
+#include <windows.h>
+
+namespace runner {
+
+long current_os_thread_id() {
+    return static_cast<long>(GetCurrentThreadId());
+}
+
+}  // namespace runner

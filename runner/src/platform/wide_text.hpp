@@ -1,0 +1,28 @@
+#pragma once
+
+// Text at the Windows API's edge: the API speaks UTF-16, the runner UTF-8.
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "debugrepr/utf8.hpp"
+
+namespace runner {
+
+// Ill-formed UTF-8 becomes U+FFFD: these texts are names for the system, not data to keep.
+inline std::wstring wide_from_utf8(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+inline std::string utf8_from_wide(std::wstring_view text) {
+    return debugrepr::utf8_from_utf16(text);
+}
+
+}  // namespace runner
