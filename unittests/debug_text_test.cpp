@@ -77,7 +77,9 @@ TEST(Utf8, FromUtf16KeepsLoneSurrogatesInvalid) {
     const std::u16string lone_low{char16_t(0xDE00)};
     const std::u16string reversed{char16_t(0xDE00), char16_t(0xD83D)};
     const std::u16string trailing_high{u'x', char16_t(0xD83D)};
-    EXPECT_EQ(convert(lone_high), "a\xed\xa0\xbd" "b");
+    EXPECT_EQ(convert(lone_high),
+              "a\xed\xa0\xbd"
+              "b");
     EXPECT_EQ(convert(lone_low), "\xed\xb8\x80");
     EXPECT_EQ(convert(reversed), "\xed\xb8\x80\xed\xa0\xbd");
     for (const auto& text : {lone_high, lone_low, reversed, trailing_high}) {
@@ -85,8 +87,8 @@ TEST(Utf8, FromUtf16KeepsLoneSurrogatesInvalid) {
     }
 
     // Back again: every UTF-16 text survives the round trip, other ill-formed bytes do not pass.
-    for (const std::u16string& text : {std::u16string(u"h\u00e9 \U0001F600"), lone_high, lone_low,
-                                       reversed, trailing_high}) {
+    for (const std::u16string& text :
+         {std::u16string(u"h\u00e9 \U0001F600"), lone_high, lone_low, reversed, trailing_high}) {
         EXPECT_EQ(debugrepr::utf16_from_utf8(convert(text)), text);
     }
     for (const char* bytes : {"\xff", "a\xc3", "\xc0\xaf", "\xed\xa0", "\xf4\x90\x80\x80"}) {

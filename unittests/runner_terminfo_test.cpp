@@ -63,7 +63,8 @@ std::optional<NcursesView> ncurses_view(const fs::path& file) {
         view->sgr0 = ncurses_string("sgr0");
         if (view->setaf) {
             for (int colour : {0, 1, 2, 3, 7, 8, 9, 15, 16, 255}) {
-                view->colours[colour] = tiparm(view->setaf->c_str(), colour, 0, 0, 0, 0, 0, 0, 0, 0);
+                view->colours[colour] =
+                    tiparm(view->setaf->c_str(), colour, 0, 0, 0, 0, 0, 0, 0, 0);
             }
         }
     }
@@ -90,10 +91,12 @@ TEST(Terminfo, ReadsEveryInstalledDescriptionAsNcursesDoes) {
         if (!ncurses) continue;  // a file ncurses will not load either
         const auto ours = Description::parse(read_bytes(file));
         ASSERT_TRUE(ours.has_value()) << file;
-        EXPECT_EQ(ours->string_capability(runner::terminfo::setaf_position), ncurses->setaf) << file;
+        EXPECT_EQ(ours->string_capability(runner::terminfo::setaf_position), ncurses->setaf)
+            << file;
         EXPECT_EQ(ours->string_capability(runner::terminfo::sgr0_position), ncurses->sgr0) << file;
         for (const auto& [colour, expected] : ncurses->colours) {
-            EXPECT_EQ(runner::terminfo::expand(*ncurses->setaf, colour), expected) << file << " colour " << colour;
+            EXPECT_EQ(runner::terminfo::expand(*ncurses->setaf, colour), expected)
+                << file << " colour " << colour;
         }
         ++compared;
     }
@@ -103,17 +106,44 @@ TEST(Terminfo, ReadsEveryInstalledDescriptionAsNcursesDoes) {
 // Every operator of parameterised strings, each against ncurses' own expansion.
 TEST(Terminfo, ExpandsParameterisedStringsAsNcursesDoes) {
     const std::vector<std::string> formats = {
-        "plain", "%%", "%p1%d", "%p1%03d", "%p1%x", "%p1%X", "%p1%o", "%p1%:-3d|", "%p1%c",
-        "%p1%{10}%+%d", "%p1%{3}%-%d", "%p1%{3}%*%d", "%p1%{2}%/%d", "%p1%{4}%m%d", "%{0}%{0}%/%d",
-        "%p1%{6}%&%d", "%p1%{8}%|%d", "%p1%{5}%^%d", "%p1%!%d", "%p1%~%d", "%'A'%d", "%p2%d%p9%d",
-        "%i%p1%d;%p2%d", "%p1%Pa%ga%ga%+%d", "%p1%PZ%gZ%d",
+        "plain",
+        "%%",
+        "%p1%d",
+        "%p1%03d",
+        "%p1%x",
+        "%p1%X",
+        "%p1%o",
+        "%p1%:-3d|",
+        "%p1%c",
+        "%p1%{10}%+%d",
+        "%p1%{3}%-%d",
+        "%p1%{3}%*%d",
+        "%p1%{2}%/%d",
+        "%p1%{4}%m%d",
+        "%{0}%{0}%/%d",
+        "%p1%{6}%&%d",
+        "%p1%{8}%|%d",
+        "%p1%{5}%^%d",
+        "%p1%!%d",
+        "%p1%~%d",
+        "%'A'%d",
+        "%p2%d%p9%d",
+        "%i%p1%d;%p2%d",
+        "%p1%Pa%ga%ga%+%d",
+        "%p1%PZ%gZ%d",
         "%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
-        "%?%p1%{2}%=%tA%e%?%p1%{3}%=%tB%eC%;%;", "%?%p1%t[%?%p1%{1}%>%tbig%;]%;", "%?%p1%{1}%A%tx%;%?%{0}%p1%O%ty%;",
-        "\x1b[%p1%{30}%+%dm", "%p1%{1}%=%{0}%=%d", "%Z", "trailing %",
+        "%?%p1%{2}%=%tA%e%?%p1%{3}%=%tB%eC%;%;",
+        "%?%p1%t[%?%p1%{1}%>%tbig%;]%;",
+        "%?%p1%{1}%A%tx%;%?%{0}%p1%O%ty%;",
+        "\x1b[%p1%{30}%+%dm",
+        "%p1%{1}%=%{0}%=%d",
+        "%Z",
+        "trailing %",
     };
     for (int value : {0, 1, 2, 3, 7, 9, 12, 15, 200}) {
         for (const auto& format : formats) {
-            EXPECT_EQ(runner::terminfo::expand(format, value), std::string(tiparm(format.c_str(), value, 0, 0, 0, 0, 0, 0, 0, 0)))
+            EXPECT_EQ(runner::terminfo::expand(format, value),
+                      std::string(tiparm(format.c_str(), value, 0, 0, 0, 0, 0, 0, 0, 0)))
                 << "format \"" << format << "\" with " << value;
         }
     }
@@ -121,21 +151,24 @@ TEST(Terminfo, ExpandsParameterisedStringsAsNcursesDoes) {
 
 TEST(Terminfo, SearchesTheDirectoriesInTerminfoOrder) {
     const auto dirs = [](std::map<std::string, std::string> variables, char separator) {
-        const runner::Environment env = [variables](std::string_view name) -> std::optional<std::string> {
+        const runner::Environment env =
+            [variables](std::string_view name) -> std::optional<std::string> {
             const auto found = variables.find(std::string(name));
             if (found == variables.end()) return std::nullopt;
             return found->second;
         };
         std::vector<std::string> out;
-        for (const auto& path : runner::terminfo::search_directories(env, separator)) out.push_back(path.string());
+        for (const auto& path : runner::terminfo::search_directories(env, separator))
+            out.push_back(path.string());
         return out;
     };
     const std::vector<std::string> usual{"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"};
     EXPECT_EQ(dirs({}, ':'), usual);
-    std::vector<std::string> all{"/own", "/home/u/.terminfo", "/a", "/etc/terminfo", "/lib/terminfo",
-                                 "/usr/share/terminfo", "/b"};
+    std::vector<std::string> all{"/own",          "/home/u/.terminfo",   "/a", "/etc/terminfo",
+                                 "/lib/terminfo", "/usr/share/terminfo", "/b"};
     all.insert(all.end(), usual.begin(), usual.end());
-    EXPECT_EQ(dirs({{"TERMINFO", "/own"}, {"HOME", "/home/u"}, {"TERMINFO_DIRS", "/a::/b"}}, ':'), all);
+    EXPECT_EQ(dirs({{"TERMINFO", "/own"}, {"HOME", "/home/u"}, {"TERMINFO_DIRS", "/a::/b"}}, ':'),
+              all);
     EXPECT_EQ(dirs({{"TERMINFO_DIRS", "C:\\t;D:\\u"}}, ';').front(), "C:\\t");
     EXPECT_EQ(dirs({{"TERMINFO", ""}, {"HOME", ""}, {"TERMINFO_DIRS", ""}}, ':'), usual);
 }
@@ -145,7 +178,8 @@ TEST(Terminfo, SearchesTheDirectoriesInTerminfoOrder) {
 TEST(Terminfo, FindsDescriptionsByLetterOrHexadecimalBucket) {
     const std::string bytes = a_loadable_description();
     ASSERT_FALSE(bytes.empty());
-    const fs::path root = fs::temp_directory_path() / ("terminfo_test_" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::temp_directory_path() / ("terminfo_test_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "letters" / "m");
     fs::create_directories(root / "hex" / "6d");
@@ -173,7 +207,8 @@ TEST(Terminfo, RefusesMalformedDescriptions) {
     EXPECT_FALSE(Description::parse("").has_value());
     EXPECT_FALSE(Description::parse(std::string(12, '\0')).has_value());  // no magic number
     // Cut inside the sections the header declares, a description is refused, not overread.
-    const std::size_t names = static_cast<unsigned char>(good[2]) | (static_cast<unsigned char>(good[3]) << 8);
+    const std::size_t names =
+        static_cast<unsigned char>(good[2]) | (static_cast<unsigned char>(good[3]) << 8);
     for (std::size_t length : {std::size_t{11}, std::size_t{12}, 12 + names / 2, 12 + names + 1}) {
         EXPECT_FALSE(Description::parse(good.substr(0, length)).has_value()) << length;
     }

@@ -8,8 +8,8 @@
 // generic routine per concern (declare, extract, render) serves every record.
 
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -216,7 +216,9 @@ struct DerivedNames {
 
 // Not constexpr: reaching it while the names are worked out at compile time stops the build there,
 // also in builds without exceptions.
-inline void argument_id_longer_than_longest_id() { std::abort(); }
+inline void argument_id_longer_than_longest_id() {
+    std::abort();
+}
 
 constexpr DerivedNames derive_names(std::string_view id) {
     if (id.size() > longest_id) argument_id_longer_than_longest_id();

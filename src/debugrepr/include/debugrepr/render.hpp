@@ -59,7 +59,9 @@ struct Renderer<char[N]> {
 };
 template <>
 struct Renderer<std::filesystem::path> {
-    static std::string render(const std::filesystem::path& value) { return quote(utf8_from_path(value)); }
+    static std::string render(const std::filesystem::path& value) {
+        return quote(utf8_from_path(value));
+    }
 };
 
 template <>

@@ -157,7 +157,8 @@ inline std::optional<std::u16string> utf16_from_utf8(std::string_view text) {
             },
             [&](std::string_view) { valid = false; });
         if (end < text.size()) {
-            out += static_cast<char16_t>(0xD000 | ((static_cast<std::uint8_t>(text[end + 1]) & 0x3F) << 6) |
+            out += static_cast<char16_t>(0xD000 |
+                                         ((static_cast<std::uint8_t>(text[end + 1]) & 0x3F) << 6) |
                                          (static_cast<std::uint8_t>(text[end + 2]) & 0x3F));
             end += 3;
         }
