@@ -256,8 +256,8 @@ TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
     for (const auto& [value, isolate] : std::vector<std::pair<const char*, bool>>{
              {nullptr, false}, {"0", false}, {"1", true}, {"", true}, {"yes", true}}) {
         const runner::Environment env =
-            [value](std::string_view name) -> std::optional<std::string> {
-            if (name == runner::env::isolate && value != nullptr) return std::string(value);
+            [set = value](std::string_view name) -> std::optional<std::string> {
+            if (name == runner::env::isolate && set != nullptr) return std::string(set);
             return std::nullopt;
         };
         const auto parsed = runner::parse_command_line({"tests"}, env);
