@@ -75,17 +75,17 @@ std::size_t skip_branch(std::string_view format, std::size_t i, bool to_else) {
 bool format_number(std::string_view format, std::size_t& i, Stack& stack, std::string& out) {
     std::size_t j = i;
     if (j < format.size() && format[j] == ':') ++j;
-    std::string spec = "%";
+    std::string printf_format = "%";
     while (j < format.size() && std::string_view("-+# 0123456789.").find(format[j]) != std::string_view::npos) {
-        spec += format[j++];
+        printf_format += format[j++];
     }
     if (j >= format.size() || std::string_view("doxXsc").find(format[j]) == std::string_view::npos) {
         return false;
     }
     const char conversion = format[j];
-    spec += conversion == 's' ? 'd' : conversion;
+    printf_format += conversion == 's' ? 'd' : conversion;
     char buffer[64];
-    const int written = std::snprintf(buffer, sizeof buffer, spec.c_str(), stack.pop());
+    const int written = std::snprintf(buffer, sizeof buffer, printf_format.c_str(), stack.pop());
     if (written > 0) out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(written), sizeof buffer - 1));
     i = j + 1;
     return true;
