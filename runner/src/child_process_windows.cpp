@@ -33,18 +33,6 @@ bool write_to_report_channel(std::string_view, std::string_view) {
     return false;
 }
 
-std::string describe_early_end(const ChildEnd& end) {
-    if (end.how == ChildEnd::How::signalled) {
-        if (end.code == SIGABRT) return "aborted";
-        std::string cause = "killed by signal " + std::to_string(end.code);
-        if (const std::string_view name = signal_name(end.code); !name.empty()) {
-            cause.append(" (").append(name).append(")");
-        }
-        return cause;
-    }
-    return "exited with status " + std::to_string(end.code) + " before the test finished";
-}
-
 // The signals of the C runtime; Windows knows no others.
 std::string_view signal_name(int signal) {
     switch (signal) {

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <unordered_map>
 
@@ -7,6 +8,20 @@
 #include "test_strategy.hpp"
 
 namespace runner {
+
+// The platforms differ in how a child ends and in the names of signals, not in how that is told.
+std::string describe_early_end(const ChildEnd& end) {
+    if (end.how == ChildEnd::How::signalled) {
+        if (end.code == SIGABRT) return "aborted";
+        std::string cause = "killed by signal " + std::to_string(end.code);
+        if (const std::string_view name = signal_name(end.code); !name.empty()) {
+            cause.append(" (").append(name).append(")");
+        }
+        return cause;
+    }
+    return "exited with status " + std::to_string(end.code) + " before the test finished";
+}
+
 namespace {
 
 class ChildStrategy : public TestStrategy {
