@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -10,6 +11,7 @@
 
 #include "argparse/format.hpp"
 #include "argparse/parse.hpp"
+#include "case_names.hpp"
 #include "debugrepr/render.hpp"
 #include "toy_grammar.hpp"
 
@@ -82,6 +84,11 @@ struct MatchCase {
     std::string expected;
 };
 
+// Failure messages and case names show the words, not the bytes of the record.
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
+
 class Matching : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(Matching, YieldsTheExpectedMatches) {
@@ -139,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{{"toy", "run", "p"}, " / run program=\"p\" loud=false*"},
         // Hidden subcommands and hidden aliases match like shown ones.
         MatchCase{{"toy", "group", "secret", "3"}, " / group / secret level=3"},
-        MatchCase{{"toy", "group", "hush", "3"}, " / group / secret level=3"}));
+        MatchCase{{"toy", "group", "hush", "3"}, " / group / secret level=3"}),
+    case_names::ByPrintedParam{});
 
 struct NumberCase {
     std::string option;                     // "count" (u64) or "size" (u32)
@@ -147,6 +155,10 @@ struct NumberCase {
     std::optional<std::uint64_t> expected;  // nullopt: refused
     std::string reason;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << "--" << c.option << "=" << testing::PrintToString(c.word);
+}
 
 class Numbers : public testing::TestWithParam<NumberCase> {};
 
@@ -191,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"size", "-1", std::nullopt, "-1 is not in 0..=4294967295"},
                     NumberCase{"size", "-0", 0, ""},
                     NumberCase{"size", "99999999999999999999", std::nullopt,
-                               "number too large to fit in target type"}));
+                               "number too large to fit in target type"}),
+    case_names::ByPrintedParam{});
 
 struct ErrorCase {
     std::vector<std::string> words;
@@ -199,6 +212,10 @@ struct ErrorCase {
     std::string command_path;
     std::string in_message;  // a piece the message must hold
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class Errors : public testing::TestWithParam<ErrorCase> {};
 
@@ -295,7 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"toy", "group", "--", "plain"},
                   ErrorKind::invalid_subcommand,
                   "toy group",
-                  "'plain'"}));
+                  "'plain'"}),
+    case_names::ByPrintedParam{});
 
 // Words a message quotes are shown whole and harmless: whole characters, ill-formed bytes as
 // U+FFFD, control and other unprintable characters escaped; the rest of the message as written.
@@ -303,6 +321,10 @@ struct Quoting {
     std::vector<std::string> words;
     std::string message;
 };
+
+void PrintTo(const Quoting& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class QuotedWords : public testing::TestWithParam<Quoting> {};
 
@@ -338,13 +360,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid value '1\\n2' for '--count <COUNT>': invalid digit found in string"},
         Quoting{
             {"toy", "put", "k", "--verbose=\x1b]0;x\x07"},
-            "unexpected value '\\u{1b}]0;x\\u{7}' for '--verbose' found; no more were expected"}));
+            "unexpected value '\\u{1b}]0;x\\u{7}' for '--verbose' found; no more were expected"}),
+    case_names::ByPrintedParam{});
 
 // A tip offers a name the command at hand accepts where the word stood, never the word itself.
 struct TipCase {
     std::vector<std::string> words;
     std::vector<std::string> tips;
 };
+
+void PrintTo(const TipCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class Tips : public testing::TestWithParam<TipCase> {};
 
@@ -372,7 +399,8 @@ INSTANTIATE_TEST_SUITE_P(
         TipCase{{"toy", "help", "group", "plian", "x"},
                 {"tip: a similar subcommand exists: 'plain'"}},
         // Hidden names are never offered; a subcommand has no version flag to offer.
-        TipCase{{"toy", "group", "secre"}, {}}, TipCase{{"toy", "put", "k", "--versoin"}, {}}));
+        TipCase{{"toy", "group", "secre"}, {}}, TipCase{{"toy", "put", "k", "--versoin"}, {}}),
+    case_names::ByPrintedParam{});
 
 TEST(Matching, PathsNeedNotBeText) {
     auto result = run({"toy", "put", "k", "--file", "\xff/x"});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -12,6 +13,7 @@
 
 #include "argparse/format.hpp"
 #include "argparse/parse.hpp"
+#include "case_names.hpp"
 #include "mirrel/cli.hpp"
 
 namespace {
@@ -37,6 +39,11 @@ struct Parsed {
     std::vector<std::string> words;
     std::string rendering;
 };
+
+// Failure messages and case names show the words, not the bytes of the record.
+void PrintTo(const Parsed& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class Grammar : public testing::TestWithParam<Parsed> {};
 
@@ -68,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Texts are carried exactly; escapes only appear in the rendering.
         Parsed{{"setup", "a\"b\\c\nd\te\r\x01", "\xc3\xa9\xcc\x81"},
                R"(Setup { id: "a\"b\\c\nd\te\r\u{1}", mode: "é\u{301}" })"},
-        Parsed{{"setup", "--", "-x"}, R"(Setup { id: "-x", mode: "listen" })"}));
+        Parsed{{"setup", "--", "-x"}, R"(Setup { id: "-x", mode: "listen" })"}),
+    case_names::ByPrintedParam{});
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, Grammar,
@@ -97,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
             R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("\xff\xfe"), message: [] })"},
         Parsed{{"list-working"}, "ListWorking { self_id: None }"},
         Parsed{{"list-working", "me"}, R"(ListWorking { self_id: Some("me") })"},
-        Parsed{{"doctor", "--fix"}, "Doctor { fix: true }"}));
+        Parsed{{"doctor", "--fix"}, "Doctor { fix: true }"}),
+    case_names::ByPrintedParam{});
 
 INSTANTIATE_TEST_SUITE_P(
     HiddenHooksAndWrappers, Grammar,
@@ -115,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{{"_spine-wrapper", "s", "t"}, R"(SpineWrapper { spine_id: "s", touch_id: "t" })"},
         Parsed{{"_touch-wrapper", "s", "t"}, R"(TouchWrapper { spine_id: "s", touch_id: "t" })"},
         Parsed{{"_echo-commune", "u", "me", "p"},
-               R"(EchoCommune { session_uuid: "u", self_id: "me", psyche_id: "p" })"}));
+               R"(EchoCommune { session_uuid: "u", self_id: "me", psyche_id: "p" })"}),
+    case_names::ByPrintedParam{});
 
 INSTANTIATE_TEST_SUITE_P(
     Live, Grammar,
@@ -150,13 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{{"live", "signoff", "x", "-m=a=b"},
                R"(Live { command: Signoff { id: "x", has_psyche: None, message: Some("a=b") } })"},
         Parsed{{"live", "amend-signoff", "tarn"},
-               R"(Live { command: AmendSignoff { self_id: "tarn", message: [] } })"}));
+               R"(Live { command: AmendSignoff { self_id: "tarn", message: [] } })"}),
+    case_names::ByPrintedParam{});
 
 struct Refused {
     std::vector<std::string> words;
     ErrorKind kind;
     std::string command;  // the command the error is presented for
 };
+
+void PrintTo(const Refused& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class Refusals : public testing::TestWithParam<Refused> {};
 
@@ -246,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                 ErrorKind::invalid_value,
                 "mirrel new-alarm"},
         Refused{{"setup", "\xff"}, ErrorKind::invalid_text, "mirrel setup"},
-        Refused{{"poll", "x", "--session-id", "\xc3"}, ErrorKind::invalid_text, "mirrel poll"}));
+        Refused{{"poll", "x", "--session-id", "\xc3"}, ErrorKind::invalid_text, "mirrel poll"}),
+    case_names::ByPrintedParam{});
 
 std::string help_of(std::vector<std::string> words) {
     const auto args = mirrel_vector(words);
@@ -398,6 +414,10 @@ struct Safeguard {
     std::string message;
 };
 
+void PrintTo(const Safeguard& c, std::ostream* os) {
+    *os << c.subcommand << " given " << testing::PrintToString(c.given);
+}
+
 class Extraction : public testing::TestWithParam<Safeguard> {};
 
 TEST_P(Extraction, ReportsTheFirstMissingFieldForTheRoot) {
@@ -447,7 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
         Safeguard{"_echo-commune",
                   {"session_uuid", "self_id"},
                   "the following required argument was not provided: psyche_id"},
-        Safeguard{"live", {}, "a subcommand is required but one was not provided"}));
+        Safeguard{"live", {}, "a subcommand is required but one was not provided"}),
+    case_names::ByPrintedParam{});
 
 TEST(Extraction, LiveSafeguardsAndUnknownNames) {
     auto live_missing = [](std::string name, std::vector<std::string> given) {
@@ -527,6 +548,10 @@ struct Shown {
     std::string rendering;
 };
 
+void PrintTo(const Shown& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
+
 class ErrorMessages : public testing::TestWithParam<Shown> {};
 
 TEST_P(ErrorMessages, QuoteTheWordAndOfferOnlyAcceptedNames) {
@@ -549,7 +574,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "setup <ID> [MODE]\n\nFor more information, try '--help'.\n"},
                     Shown{{"stup\n\x1b[31m"},
                           "error: error: unrecognized subcommand 'stup\\n\\u{1b}[31m'\n\nUsage: "
-                          "mirrel [COMMAND]\n\nFor more information, try '--help'.\n"}));
+                          "mirrel [COMMAND]\n\nFor more information, try '--help'.\n"}),
+    case_names::ByPrintedParam{});
 
 TEST(Rendering, ErrorsRenderOnOneLineWithTheirKindFirst) {
     const std::vector<std::string> args{"mirrel"};

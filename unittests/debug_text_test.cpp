@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "debugrepr/render.hpp"
 #include "debugrepr/utf8.hpp"
 
@@ -16,6 +18,11 @@ struct Quoted {
     std::string expected;
 };
 
+// Failure messages and case names show the words, not the bytes of the record.
+void PrintTo(const Quoted& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text);
+}
+
 class Quoting : public testing::TestWithParam<Quoted> {};
 
 TEST_P(Quoting, EscapesWhatIsNotPrintable) {
@@ -24,26 +31,26 @@ TEST_P(Quoting, EscapesWhatIsNotPrintable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, Quoting,
-    testing::Values(
-        Quoted{"", R"("")"}, Quoted{"plain text", R"("plain text")"},
-        Quoted{"say \"hi\"", R"("say \"hi\"")"}, Quoted{"it's", R"("it's")"},
-        Quoted{"a\\b", R"("a\\b")"}, Quoted{"l1\nl2\r\tx", R"("l1\nl2\r\tx")"},
-        Quoted{std::string("a\0b", 3), R"("a\0b")"},
-        Quoted{"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
-        Quoted{"\xc2\x85", R"("\u{85}")"},        // NEL, a control
-        Quoted{"\xc2\xa0", R"("\u{a0}")"},        // no-break space: a separator
-        Quoted{"\xe2\x80\xa8", R"("\u{2028}")"},  // line separator
-        Quoted{"\xe2\x80\x8b", R"("\u{200b}")"},  // zero width space: a format character
-        Quoted{"\xef\xbb\xbf", R"("\u{feff}")"},
-        Quoted{"\xee\x80\x80", R"("\u{e000}")"},        // private use
-        Quoted{"\xf4\x8f\xbf\xbf", R"("\u{10ffff}")"},  // unassigned
-        Quoted{"e\xcc\x81", R"("e\u{301}")"},           // a combining mark extends the e
-        Quoted{"\xe2\x80\x8d", R"("\u{200d}")"},        // zero width joiner extends too
-        Quoted{"\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
-               "\"\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\""},
-        Quoted{"\xff", R"("\xff")"},  // not UTF-8: each byte escaped
-        Quoted{"a\xc3", R"("a\xc3")"},
-        Quoted{"\xed\xa0\x80", R"("\xed\xa0\x80")"}));  // an encoded surrogate is not UTF-8
+    testing::Values(Quoted{"", R"("")"}, Quoted{"plain text", R"("plain text")"},
+                    Quoted{"say \"hi\"", R"("say \"hi\"")"}, Quoted{"it's", R"("it's")"},
+                    Quoted{"a\\b", R"("a\\b")"}, Quoted{"l1\nl2\r\tx", R"("l1\nl2\r\tx")"},
+                    Quoted{std::string("a\0b", 3), R"("a\0b")"},
+                    Quoted{"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")"},
+                    Quoted{"\xc2\x85", R"("\u{85}")"},        // NEL, a control
+                    Quoted{"\xc2\xa0", R"("\u{a0}")"},        // no-break space: a separator
+                    Quoted{"\xe2\x80\xa8", R"("\u{2028}")"},  // line separator
+                    Quoted{"\xe2\x80\x8b",
+                           R"("\u{200b}")"},  // zero width space: a format character
+                    Quoted{"\xef\xbb\xbf", R"("\u{feff}")"},
+                    Quoted{"\xee\x80\x80", R"("\u{e000}")"},        // private use
+                    Quoted{"\xf4\x8f\xbf\xbf", R"("\u{10ffff}")"},  // unassigned
+                    Quoted{"e\xcc\x81", R"("e\u{301}")"},     // a combining mark extends the e
+                    Quoted{"\xe2\x80\x8d", R"("\u{200d}")"},  // zero width joiner extends too
+                    Quoted{"\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80",
+                           "\"\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80\""},
+                    Quoted{"\xff", R"("\xff")"},  // not UTF-8: each byte escaped
+                    Quoted{"a\xc3", R"("a\xc3")"}, Quoted{"\xed\xa0\x80", R"("\xed\xa0\x80")"}),
+    case_names::ByPrintedParam{});  // an encoded surrogate is not UTF-8
 
 TEST(Rendering, ComposesOptionalsAndLists) {
     EXPECT_EQ(debugrepr::render(std::optional<std::string>{}), "None");

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.hpp"
 #include "child_process.hpp"
 
 namespace {
@@ -15,6 +17,11 @@ struct Use {
     std::string out;        // how standard output begins
     std::string err_start;  // how standard error begins
 };
+
+// Failure messages and case names show the words, not the bytes of the record.
+void PrintTo(const Use& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class MirrelParse : public testing::TestWithParam<Use> {};
 
@@ -56,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             "error: the following required arguments were not provided:\n  <ID>\n\nUsage: mirrel "
             "setup <ID> [MODE]\n"},
-        Use{{"setup", "-\xc3\xa9"}, 2, "", "error: unexpected argument '-\xc3\xa9' found\n"}));
+        Use{{"setup", "-\xc3\xa9"}, 2, "", "error: unexpected argument '-\xc3\xa9' found\n"}),
+    case_names::ByPrintedParam{});
 
 // Output that cannot be written is a failure the explainer reports, never a success and never a
 // death by signal: one line on standard error, exit status 1.
@@ -65,6 +73,10 @@ struct Unwritable {
     bool closed_pipe;  // else standard output is a full device
     std::string err;
 };
+
+void PrintTo(const Unwritable& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
 
 class FailedWrites : public testing::TestWithParam<Unwritable> {};
 
@@ -96,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: cannot write to standard output: No space left on device\n"},
         Unwritable{{"--help"}, true, "error: cannot write to standard output: Broken pipe\n"},
         Unwritable{
-            {"live", "list"}, true, "error: cannot write to standard output: Broken pipe\n"}));
+            {"live", "list"}, true, "error: cannot write to standard output: Broken pipe\n"}),
+    case_names::ByPrintedParam{});
 
 }  // namespace
