@@ -88,4 +88,15 @@ inline Result run(const Spawn& spawn) {
     return result;
 }
 
+// Runs the program with these arguments in a plain environment: no terminal, then `env`.
+inline Result run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}) {
+    Spawn spawn;
+    spawn.args = {program};
+    spawn.args.insert(spawn.args.end(), args.begin(), args.end());
+    spawn.env = {"TERM=dumb"};
+    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
+    return run(spawn);
+}
+
 }  // namespace child_process

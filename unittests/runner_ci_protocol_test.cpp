@@ -17,15 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using child_process::Result;
 
-Result run(const std::string& program, std::vector<std::string> args,
-           std::vector<std::string> env = {}) {
-    child_process::Spawn spawn;
-    spawn.args = {program};
-    spawn.args.insert(spawn.args.end(), args.begin(), args.end());
-    spawn.env = {"TERM=dumb"};
-    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
-    return child_process::run(spawn);
-}
+using child_process::run_program;
 
 // The tests a pretty report says ran, with their result words.
 std::map<std::string, std::string> reported(const std::string& out) {
@@ -46,7 +38,7 @@ std::string fresh_path() {
 }
 
 TEST(CiProtocol, ThreeShardsRunEveryCaseOfTheSuiteExactlyOnce) {
-    const Result listing = run(CLI_PARSE_PATH, {"--list", "--format", "terse"});
+    const Result listing = run_program(CLI_PARSE_PATH, {"--list", "--format", "terse"});
     std::set<std::string> all;
     const std::regex name(R"(^(\S+): test$)", std::regex::multiline);
     for (auto it = std::sregex_iterator(listing.out.begin(), listing.out.end(), name);
@@ -59,9 +51,9 @@ TEST(CiProtocol, ThreeShardsRunEveryCaseOfTheSuiteExactlyOnce) {
     for (int index = 0; index < 3; ++index) {
         const std::string status_file = fresh_path();
         const Result shard =
-            run(CLI_PARSE_PATH, {},
-                {"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=" + std::to_string(index),
-                 "TEST_SHARD_STATUS_FILE=" + status_file});
+            run_program(CLI_PARSE_PATH, {},
+                        {"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=" + std::to_string(index),
+                         "TEST_SHARD_STATUS_FILE=" + status_file});
         EXPECT_EQ(shard.exit_status, 0) << shard.out << shard.err;
         EXPECT_TRUE(fs::exists(status_file)) << "shard " << index;
         fs::remove(status_file);
@@ -87,8 +79,9 @@ TEST(CiProtocol, ThreeShardsRunEveryCaseOfTheSuiteExactlyOnce) {
 TEST(CiProtocol, ShardsSplitTheSelectionNotTheRegistry) {
     std::multiset<std::string> ran;
     for (const char* index : {"0", "1"}) {
-        const Result shard = run(CLI_PARSE_PATH, {"parse_live"},
-                                 {"TEST_TOTAL_SHARDS=2", std::string("TEST_SHARD_INDEX=") + index});
+        const Result shard =
+            run_program(CLI_PARSE_PATH, {"parse_live"},
+                        {"TEST_TOTAL_SHARDS=2", std::string("TEST_SHARD_INDEX=") + index});
         for (const auto& [test, word] : reported(shard.out)) ran.insert(test);
     }
     EXPECT_EQ(ran.size(), 15u);
@@ -113,7 +106,7 @@ TEST(CiProtocol, UnusableShardVariablesStopTheRunAndTouchNothing) {
         const std::string status_file = fresh_path();
         auto env = c.env;
         env.push_back("TEST_SHARD_STATUS_FILE=" + status_file);
-        const Result result = run(CLI_PARSE_PATH, {}, env);
+        const Result result = run_program(CLI_PARSE_PATH, {}, env);
         EXPECT_EQ(result.exit_status, 101);
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.out, "");
@@ -123,27 +116,29 @@ TEST(CiProtocol, UnusableShardVariablesStopTheRunAndTouchNothing) {
 
 TEST(CiProtocol, WithoutATotalTheIndexAndStatusFileAreIgnored) {
     const std::string status_file = fresh_path();
-    const Result result =
-        run(CLI_PARSE_PATH, {}, {"TEST_SHARD_INDEX=1", "TEST_SHARD_STATUS_FILE=" + status_file});
+    const Result result = run_program(
+        CLI_PARSE_PATH, {}, {"TEST_SHARD_INDEX=1", "TEST_SHARD_STATUS_FILE=" + status_file});
     EXPECT_EQ(reported(result.out).size(), 43u);
     EXPECT_FALSE(fs::exists(status_file));
 }
 
 TEST(CiProtocol, ThePrematureExitMarkerIsLeftOnlyWhenTheProgramEndsEarly) {
     const std::string marker = fresh_path();
-    const Result normal = run(PROTOCOL_FIXTURE_PATH, {}, {"TEST_PREMATURE_EXIT_FILE=" + marker});
+    const Result normal =
+        run_program(PROTOCOL_FIXTURE_PATH, {}, {"TEST_PREMATURE_EXIT_FILE=" + marker});
     EXPECT_EQ(normal.exit_status, 101);  // `fails` fails: still a normal end
     EXPECT_FALSE(fs::exists(marker));
 
-    const Result early = run(PROTOCOL_FIXTURE_PATH, {"--test-threads", "1"},
-                             {"TEST_PREMATURE_EXIT_FILE=" + marker, "PROTOCOL_FIXTURE_EXIT=1"});
+    const Result early =
+        run_program(PROTOCOL_FIXTURE_PATH, {"--test-threads", "1"},
+                    {"TEST_PREMATURE_EXIT_FILE=" + marker, "PROTOCOL_FIXTURE_EXIT=1"});
     EXPECT_EQ(early.exit_status, 7);
     EXPECT_TRUE(fs::exists(marker));
     fs::remove(marker);
 }
 
 TEST(CiProtocol, RegisteredTestsRunInNameOrderThroughTheReadyMadeMain) {
-    const Result result = run(PROTOCOL_FIXTURE_PATH, {"--test-threads", "1"});
+    const Result result = run_program(PROTOCOL_FIXTURE_PATH, {"--test-threads", "1"});
     EXPECT_EQ(result.exit_status, 101);
     const std::regex line(R"(^test (\S+) \.\.\. )", std::regex::multiline);
     std::vector<std::string> order;
@@ -181,14 +176,14 @@ std::set<std::string> names_of(const std::map<std::string, std::string>& results
 }
 
 bool well_formed(const std::string& path) {
-    return run(XMLLINT_PATH, {"--noout", path}).exit_status == 0;
+    return run_program(XMLLINT_PATH, {"--noout", path}).exit_status == 0;
 }
 
 TEST(CiProtocol, XmlOutputFileGetsTheJunitReportWhileStdoutKeepsItsOwn) {
     const std::string xml = fresh_path();
     const std::vector<std::string> args = {"--test-threads", "1"};
-    const Result plain = run(PROTOCOL_FIXTURE_PATH, args);
-    const Result with_file = run(PROTOCOL_FIXTURE_PATH, args, {"XML_OUTPUT_FILE=" + xml});
+    const Result plain = run_program(PROTOCOL_FIXTURE_PATH, args);
+    const Result with_file = run_program(PROTOCOL_FIXTURE_PATH, args, {"XML_OUTPUT_FILE=" + xml});
 
     EXPECT_EQ(with_file.exit_status, 101);
     EXPECT_EQ(masked(with_file.out), masked(plain.out));
@@ -206,8 +201,8 @@ TEST(CiProtocol, XmlOutputFileGetsTheJunitReportWhileStdoutKeepsItsOwn) {
 TEST(CiProtocol, AShardsJunitFileHoldsTheShardsCases) {
     const std::string xml = fresh_path();
     const Result shard =
-        run(CLI_PARSE_PATH, {},
-            {"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=1", "XML_OUTPUT_FILE=" + xml});
+        run_program(CLI_PARSE_PATH, {},
+                    {"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=1", "XML_OUTPUT_FILE=" + xml});
     EXPECT_EQ(shard.exit_status, 0);
     ASSERT_TRUE(well_formed(xml));
     const auto cases = junit_cases(child_process::read_file(xml));
@@ -218,7 +213,7 @@ TEST(CiProtocol, AShardsJunitFileHoldsTheShardsCases) {
 
 TEST(CiProtocol, AJunitFileThatCannotBeCreatedStopsTheRun) {
     const Result result =
-        run(CLI_PARSE_PATH, {}, {"XML_OUTPUT_FILE=/nonexistent-directory/report.xml"});
+        run_program(CLI_PARSE_PATH, {}, {"XML_OUTPUT_FILE=/nonexistent-directory/report.xml"});
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_EQ(result.err,
               "error: cannot create the JUnit file /nonexistent-directory/report.xml: No such file "

@@ -16,6 +16,7 @@
 #include <pty.h>
 
 #include "child_process.hpp"
+#include "masked_report.hpp"
 
 namespace {
 
@@ -24,27 +25,10 @@ using child_process::Result;
 const std::string fixture = RUNNER_FIXTURE_PATH;
 const std::string cli_parse = CLI_PARSE_PATH;
 
-Result run(const std::string& program, std::vector<std::string> args,
-           std::vector<std::string> env = {}) {
-    child_process::Spawn spawn;
-    spawn.args = {program};
-    spawn.args.insert(spawn.args.end(), args.begin(), args.end());
-    spawn.env = {"TERM=dumb"};
-    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
-    return child_process::run(spawn);
-}
+using child_process::run_program;
 
 Result run_fixture(std::vector<std::string> args, std::vector<std::string> env = {}) {
-    return run(fixture, std::move(args), std::move(env));
-}
-
-std::string masked(const std::string& text) {
-    std::string out =
-        std::regex_replace(text, std::regex(R"(finished in \d+\.\d\ds)"), "finished in T.TTs");
-    out = std::regex_replace(out, std::regex(R"(\(\d+\) panicked)"), "(TID) panicked");
-    // Which column a compiler reports for a call differs (g++ its parenthesis, clang its name).
-    out = std::regex_replace(out, std::regex(R"((panicked at [^:\n]+:\d+):\d+:)"), "$1:COL:");
-    return std::regex_replace(out, std::regex(R"(<\d+\.\d{3}s>)"), "<T.TTTs>");
+    return run_program(fixture, std::move(args), std::move(env));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -512,7 +496,7 @@ std::vector<std::string> parsed_json_lines(const std::string& text) {
         "    if 'exec_time' in o: o['exec_time'] = 'T'\n"
         "    if 'stdout' in o: o['stdout'] = o['stdout'].split(' (')[0]\n"
         "    print(json.dumps(o, sort_keys=True))\n";
-    const Result parsed = run(PYTHON3_PATH, {"-c", script, path});
+    const Result parsed = run_program(PYTHON3_PATH, {"-c", script, path});
     std::remove(path.c_str());
     EXPECT_EQ(parsed.exit_status, 0) << parsed.err;
     return lines_of(parsed.out);
@@ -543,7 +527,7 @@ TEST(RunnerEndToEnd, JsonLinesCarryEveryEventAndField) {
 bool well_formed_xml(const std::string& document) {
     const std::string path = child_process::temp_path();
     std::ofstream(path) << document;
-    const Result lint = run(XMLLINT_PATH, {"--noout", path});
+    const Result lint = run_program(XMLLINT_PATH, {"--noout", path});
     std::remove(path.c_str());
     return lint.exit_status == 0;
 }
@@ -669,7 +653,7 @@ TEST(RunnerEndToEnd, JsonAndJunitStayWellFormedWhateverANameHolds) {
                         {"MIRREL_TEST_UNSTABLE=1", "RUNNER_FIXTURE_REGISTRY=" + registry});
         const std::string path = child_process::temp_path();
         std::ofstream(path) << junit.out;
-        const Result lint = run(XMLLINT_PATH, {"--noout", path});
+        const Result lint = run_program(XMLLINT_PATH, {"--noout", path});
         std::remove(path.c_str());
         EXPECT_EQ(lint.exit_status, 0) << registry << ": " << lint.err << junit.out;
         EXPECT_TRUE(junit.out.starts_with(
@@ -788,7 +772,7 @@ TEST(RunnerColour, ATerminalDescriptionWithoutWholeColoursGivesPlainText) {
            "mirrel-emptysetaf|an empty colour capability,\n\tsetaf=, sgr0=\\E[m,\n"
            "mirrel-emptysgr0|an empty reset,\n\tsetaf=\\E[3%p1%dm, sgr0=,\n"
            "mirrel-colour|both,\n\tsetaf=\\E[3%p1%dm, sgr0=\\E[m,\n";
-    ASSERT_EQ(run(TIC_PATH, {"-x", "-o", dir, source}).exit_status, 0);
+    ASSERT_EQ(run_program(TIC_PATH, {"-x", "-o", dir, source}).exit_status, 0);
     auto run_with_term = [&](const std::string& term) {
         child_process::Spawn spawn;
         spawn.args = {fixture, "--color", "always", "--exact", "passes"};
@@ -819,19 +803,19 @@ TEST(RunnerColour, NoColorTurnsAutoOffButNotAlways) {
 
 // The parse suite, run whole as its users run it.
 TEST(CliParseSuite, RunsAllCasesFiltersListsAndTerse) {
-    const Result all = run(cli_parse, {});
+    const Result all = run_program(cli_parse, {});
     EXPECT_TRUE(std::regex_search(
         all.out, std::regex("\ntest result: ok\\. 43 passed; 0 failed; 0 ignored; 0 measured; 0 "
                             "filtered out; finished in \\d+\\.\\d\\ds\n\n$")))
         << all.out;
     EXPECT_EQ(all.exit_status, 0);
 
-    const Result live = run(cli_parse, {"parse_live"});
+    const Result live = run_program(cli_parse, {"parse_live"});
     EXPECT_EQ(result_lines(live.out).size(), 15u);
     EXPECT_NE(live.out.find("15 passed; 0 failed; 0 ignored; 0 measured; 28 filtered out"),
               std::string::npos);
 
-    const Result listed = run(cli_parse, {"--list"});
+    const Result listed = run_program(cli_parse, {"--list"});
     const std::vector<std::string> lines = lines_of(listed.out);
     ASSERT_EQ(lines.size(), 45u);
     EXPECT_EQ(lines.front(), "parse_ask_alias: test");
@@ -839,7 +823,7 @@ TEST(CliParseSuite, RunsAllCasesFiltersListsAndTerse) {
     EXPECT_EQ(lines[43], "");
     EXPECT_EQ(lines[44], "43 tests, 0 benchmarks");
 
-    const Result terse = run(cli_parse, {"-q"});
+    const Result terse = run_program(cli_parse, {"-q"});
     EXPECT_EQ(masked(terse.out), "\nrunning 43 tests\n" + std::string(43, '.') +
                                      "\ntest result: ok. 43 passed; 0 failed; 0 ignored; 0 "
                                      "measured; 0 filtered out; finished in T.TTs\n\n");

@@ -12,6 +12,7 @@
 #include "child_process.hpp"
 #include "child_report.hpp"
 #include "execute.hpp"
+#include "masked_report.hpp"
 #include "runner/options.hpp"
 
 namespace {
@@ -22,17 +23,10 @@ const std::string crash_fixture = RUNNER_CRASH_FIXTURE_PATH;
 const std::string fixture = RUNNER_FIXTURE_PATH;
 
 // Sanitizers would otherwise catch the crashes themselves and exit with a status of their own.
-const std::vector<std::string> base_env = {
-    "TERM=dumb", "ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigill=0:detect_leaks=0"};
-
-Result run(const std::string& program, std::vector<std::string> args,
+Result run(const std::string& program, const std::vector<std::string>& args,
            std::vector<std::string> env = {}) {
-    child_process::Spawn spawn;
-    spawn.args = {program};
-    spawn.args.insert(spawn.args.end(), args.begin(), args.end());
-    spawn.env = base_env;
-    spawn.env.insert(spawn.env.end(), env.begin(), env.end());
-    return child_process::run(spawn);
+    env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigill=0:detect_leaks=0");
+    return child_process::run_program(program, args, env);
 }
 
 Result run_isolated(const std::string& program, std::vector<std::string> args,
@@ -41,13 +35,9 @@ Result run_isolated(const std::string& program, std::vector<std::string> args,
     return run(program, std::move(args), std::move(env));
 }
 
-std::string masked(const std::string& text) {
-    std::string out =
-        std::regex_replace(text, std::regex(R"(finished in \d+\.\d\ds)"), "finished in T.TTs");
-    out = std::regex_replace(out, std::regex(R"(\(\d+\) panicked)"), "(TID) panicked");
-    out = std::regex_replace(out, std::regex(R"((panicked at [^:\n]+:\d+):\d+:)"), "$1:COL:");
-    // The bulk output of prints_much, shortened to its first and last line.
-    return std::regex_replace(out, std::regex(R"(0000 x+\n(\d{4} x+\n)*3999 x+\n)"),
+// Masked as any report, and the bulk output of prints_much shortened to its first and last line.
+std::string masked_isolated(const std::string& text) {
+    return std::regex_replace(masked(text), std::regex(R"(0000 x+\n(\d{4} x+\n)*3999 x+\n)"),
                               "0000 x...\n...\n3999 x...\n");
 }
 
@@ -110,7 +100,7 @@ test result: FAILED. 3 passed; 6 failed; 0 ignored; 0 measured; 0 filtered out; 
 
 TEST(RunnerIsolation, EachCrashFailsOnlyItsOwnTestWithItsCause) {
     const Result result = run_isolated(crash_fixture, {"--test-threads", "1"});
-    EXPECT_EQ(masked(result.out), isolated_crash_report);
+    EXPECT_EQ(masked_isolated(result.out), isolated_crash_report);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, 101);
 }
@@ -152,7 +142,7 @@ TEST(RunnerIsolation, EveryReportReadsTheSameInBothModes) {
          }) {
         const std::vector<std::string> env = {"MIRREL_TEST_UNSTABLE=1"};
         auto timeless = [](const std::string& text) {
-            std::string out = masked(text);
+            std::string out = masked_isolated(text);
             out =
                 std::regex_replace(out, std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": T");
             return std::regex_replace(out, std::regex(R"(time="[0-9.]+")"), "time=\"T\"");
@@ -170,7 +160,7 @@ TEST(RunnerIsolation, SlowChildIsAnnouncedOnceAsAThreadWouldBe) {
     const Result threads = run(fixture, args, env);
     const Result children = run_isolated(fixture, args, env);
     EXPECT_NE(threads.out.find("has been running for over"), std::string::npos) << threads.out;
-    EXPECT_EQ(masked(children.out), masked(threads.out));
+    EXPECT_EQ(masked_isolated(children.out), masked_isolated(threads.out));
 }
 
 std::string write_temp(const std::string& text) {
