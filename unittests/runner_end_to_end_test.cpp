@@ -371,6 +371,9 @@ TEST(RunnerEndToEnd, BacktraceVariableReplacesTheNoteWithAStackTrace) {
     const Result result = run_fixture({"--exact", "fails_check"}, {"MIRREL_BACKTRACE=1"});
     EXPECT_NE(result.out.find("\nstack backtrace:\n"), std::string::npos);
     EXPECT_NE(result.out.find("runner::fail("), std::string::npos);
+    // Named from the program's own symbols: the test's function is neither exported nor, in a
+    // statically linked program, known to the C library.
+    EXPECT_NE(result.out.find("failing_check()"), std::string::npos);
     EXPECT_EQ(result.out.find("note: run with"), std::string::npos);
 }
 

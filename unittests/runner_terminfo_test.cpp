@@ -1,5 +1,5 @@
-// The terminfo reader used where no terminal library is at hand, checked against ncurses on every
-// description installed here: the same capabilities, expanded to the same bytes.
+// The runner's terminfo reader, checked against ncurses on every description installed here:
+// the same capabilities, expanded to the same bytes.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Compiled terminal descriptions (the terminfo database format), read without a terminal library
-// where none is at hand. Only what colouring needs: finding a description, its string
+// Compiled terminal descriptions (the terminfo database format), read without a terminal library,
+// which a test program started once per test would otherwise load each time. Only what colouring
+// needs: finding a description, its string
 // capabilities, and expanding a parameterised string.
 
 #include <filesystem>

@@ -1,32 +1,45 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include "own_symbols.hpp"
 #include "stack_trace_text.hpp"
 
 namespace runner {
 namespace {
 
+std::string demangled(const std::string& mangled) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && readable ? readable.get() : mangled;
+}
+
 // backtrace_symbols writes "object(mangled+0xoffset) [0xaddress]"; the mangled part is made
-// readable, the rest kept as the C library gives it.
-std::string readable_frame(const char* symbol) {
+// readable, the rest kept as the C library gives it. Where the C library knows no name (a
+// function the program does not export, or any function of a statically linked program), the
+// program's own symbol table is asked.
+std::string readable_frame(const char* symbol, const void* address) {
     const std::string_view text(symbol);
     const auto open = text.find('(');
     const auto plus = text.find('+', open == std::string_view::npos ? 0 : open);
-    if (open == std::string_view::npos || plus == std::string_view::npos || plus == open + 1) {
-        return std::string(text);
+    if (open != std::string_view::npos && plus != std::string_view::npos && plus != open + 1) {
+        return demangled(std::string(text.substr(open + 1, plus - open - 1))) +
+               "\n             at " + std::string(text.substr(0, open)) +
+               std::string(text.substr(text.find(')', plus) + 1));
     }
-    const std::string mangled(text.substr(open + 1, plus - open - 1));
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
-    const std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    return name + "\n             at " + std::string(text.substr(0, open)) +
-           std::string(text.substr(text.find(')', plus) + 1));
+    const std::optional<std::string> own = own_function_at(address);
+    if (!own) return std::string(text);
+    const auto bracket = text.find(" [");
+    const std::string_view object = text.substr(0, std::min(open, bracket));
+    const std::string_view where = bracket == std::string_view::npos ? "" : text.substr(bracket);
+    return demangled(*own) + "\n             at " + std::string(object) + std::string(where);
 }
 
 }  // namespace
@@ -49,7 +62,9 @@ std::string format_stack_trace(const StackTrace& trace) {
         char index[16];
         std::snprintf(index, sizeof index, "%4d: ", i);
         text += index;
-        text += symbols ? readable_frame(symbols.get()[i]) : std::string("?");
+        text += symbols
+                    ? readable_frame(symbols.get()[i], trace.frames[static_cast<std::size_t>(i)])
+                    : std::string("?");
         text += "\n";
     }
     return text;
