@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "crash_note_platform.hpp"
 #include "runner/test.hpp"
 
 namespace runner {
@@ -20,7 +21,8 @@ class CrashNote {
     CrashNote(const CrashNote&) = delete;
     CrashNote& operator=(const CrashNote&) = delete;
 
-    // Marks the test as running on the calling thread for its lifetime.
+    // Marks the test as running on the calling thread for its lifetime, and gives the thread room
+    // to write the note in should the test overflow its stack.
     class Running {
       public:
         Running(CrashNote& note, const TestDescriptor& test);
@@ -32,6 +34,7 @@ class CrashNote {
         CrashNote& note_;
         std::size_t slot_;
         const TestDescriptor* previous_;
+        crash_hooks::HandlerStack handler_stack_;
     };
 
     // Called from the signal handler: no allocation, no locks.

@@ -1,61 +1,25 @@
-// The crash note on POSIX: sigaction handlers for the fatal signals that chain to whatever was
-// installed before (the default action, or a sanitizer's handler), so the process still dies as
-// it would have, with the same status.
+// The crash note's hook on POSIX: sigaction handlers for the fatal signals that chain to whatever
+// was installed before (the default action, or a sanitizer's handler), so the process still dies
+// as it would have, with the same status. They run on an alternate signal stack, so a test that
+// overflows its stack is named too.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
-#include <string_view>
+#include <cstddef>
 
-#include "child_process.hpp"
-#include "crash_note.hpp"
-#include "runner/options.hpp"
+#include "crash_note_platform.hpp"
 
-namespace runner {
+namespace runner::crash_hooks {
 namespace {
 
 constexpr std::array<int, 5> fatal_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-
-std::atomic<const CrashNote*> active_note{nullptr};
 std::array<struct sigaction, fatal_signals.size()> previous_actions{};
-thread_local const TestDescriptor* this_threads_test = nullptr;
 
-// A line built in a fixed buffer: the signal handler may not allocate.
-class FixedLine {
-  public:
-    void add(std::string_view text) {
-        for (char c : text) {
-            if (size_ + 1 >= buffer_.size()) return;
-            buffer_[size_++] = c;
-        }
-    }
-    void add_number(int value) {
-        char digits[16];
-        std::size_t count = 0;
-        unsigned magnitude =
-            value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-        do {
-            digits[count++] = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0 && count < sizeof digits);
-        if (value < 0) add("-");
-        while (count > 0) add(std::string_view(&digits[--count], 1));
-    }
-    void write_to(int fd) {
-        buffer_[size_++] = '\n';
-        std::size_t done = 0;
-        while (done < size_) {
-            const ssize_t written = ::write(fd, buffer_.data() + done, size_ - done);
-            if (written <= 0) return;
-            done += static_cast<std::size_t>(written);
-        }
-    }
-
-  private:
-    std::array<char, 2048> buffer_{};
-    std::size_t size_ = 0;
-};
+// Enough for the note and the handlers it chains to (a sanitizer's prints a report).
+constexpr std::size_t handler_stack_size = 64 * 1024;
 
 std::size_t index_of(int signal) {
     for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
@@ -65,7 +29,7 @@ std::size_t index_of(int signal) {
 }
 
 void on_fatal_signal(int signal, siginfo_t* info, void*) {
-    if (const CrashNote* note = active_note.load()) note->write_note(signal);
+    note_fatal_signal(signal);
     // Hand the signal on as if this handler had never been there.
     struct sigaction previous = previous_actions[index_of(signal)];
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) {
@@ -78,76 +42,50 @@ void on_fatal_signal(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-CrashNote::CrashNote(std::size_t slots)
-    : slots_(slots), running_(new std::atomic<const TestDescriptor*>[slots]) {
-    for (std::size_t i = 0; i < slots_; ++i) running_[i].store(nullptr);
-    const CrashNote* none = nullptr;
-    // One note per process: a run inside a run keeps the outer one's.
-    if (!active_note.compare_exchange_strong(none, this)) return;
+void install() {
     struct sigaction action {};
     action.sa_sigaction = on_fatal_signal;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
         ::sigaction(fatal_signals[i], &action, &previous_actions[i]);
     }
 }
 
-CrashNote::~CrashNote() {
-    if (active_note.load() != this) return;
+void remove() {
     for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
         ::sigaction(fatal_signals[i], &previous_actions[i], nullptr);
     }
-    active_note.store(nullptr);
 }
 
-CrashNote::Running::Running(CrashNote& note, const TestDescriptor& test)
-    : note_(note), slot_(note.slots_), previous_(this_threads_test) {
-    for (std::size_t i = 0; i < note_.slots_; ++i) {
-        const TestDescriptor* free = nullptr;
-        if (note_.running_[i].compare_exchange_strong(free, &test)) {
-            slot_ = i;
-            break;
-        }
+void write_to_standard_error(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(STDERR_FILENO, data + done, size - done);
+        if (written <= 0) return;
+        done += static_cast<std::size_t>(written);
     }
-    this_threads_test = &test;
 }
 
-CrashNote::Running::~Running() {
-    if (slot_ < note_.slots_) note_.running_[slot_].store(nullptr);
-    this_threads_test = previous_;
+// A thread that already has an alternate stack (the runner's own thread under a sanitizer, or a
+// run inside a run) keeps it.
+HandlerStack::HandlerStack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
+    const std::size_t size =
+        std::max(handler_stack_size, static_cast<std::size_t>(::sysconf(_SC_SIGSTKSZ)));
+    std::unique_ptr<char[]> memory(new char[size]);
+    stack_t ours{};
+    ours.ss_sp = memory.get();
+    ours.ss_size = size;
+    if (::sigaltstack(&ours, nullptr) == 0) memory_ = std::move(memory);
 }
 
-void CrashNote::write_note(int signal) const {
-    FixedLine line;
-    line.add("fatal signal ");
-    line.add_number(signal);
-    if (const std::string_view name = signal_name(signal); !name.empty()) {
-        line.add(" (");
-        line.add(name);
-        line.add(")");
-    }
-    if (const TestDescriptor* test = this_threads_test) {
-        line.add(" in test ");
-        line.add(test->name);
-    } else {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < slots_; ++i) {
-            const TestDescriptor* test = running_[i].load();
-            if (test == nullptr) continue;
-            line.add(count++ == 0 ? " while running " : ", ");
-            line.add(test->name);
-        }
-        if (count == 0) return;  // not a test's doing
-    }
-    line.add("; re-run with ");
-    line.add(env::isolate);
-    line.add("=1 to run each test in a process of its own");
-    line.write_to(STDERR_FILENO);
+HandlerStack::~HandlerStack() {
+    if (!memory_) return;
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    ::sigaltstack(&none, nullptr);
 }
 
-const TestDescriptor* test_of_this_thread() {
-    return this_threads_test;
-}
-
-}  // namespace runner
+}  // namespace runner::crash_hooks

@@ -1,0 +1,39 @@
+#pragma once
+
+// What each platform gives the crash note: its hook for fatal signals (or exceptions), a way to
+// write to standard error that is safe inside that hook, and room for the hook to run in when a
+// test has used up its thread's stack.
+
+#include <cstddef>
+#include <memory>
+
+namespace runner::crash_hooks {
+
+// Installs the hooks, which call `note_fatal_signal`, and later puts back what was there before.
+void install();
+void remove();
+
+// Writes the bytes to standard error without allocating or taking a lock.
+void write_to_standard_error(const char* data, std::size_t size);
+
+// Room of the calling thread's own for the hooks to run in, kept for the object's lifetime. Where
+// the thread already has such room (or the platform needs none) this holds nothing.
+class HandlerStack {
+  public:
+    HandlerStack();
+    ~HandlerStack();
+    HandlerStack(const HandlerStack&) = delete;
+    HandlerStack& operator=(const HandlerStack&) = delete;
+
+  private:
+    std::unique_ptr<char[]> memory_;
+};
+
+}  // namespace runner::crash_hooks
+
+namespace runner {
+
+// Called by the hooks: writes the note of the crash note in force, if any.
+void note_fatal_signal(int signal);
+
+}  // namespace runner
