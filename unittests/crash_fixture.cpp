@@ -1,6 +1,9 @@
 // A test program whose cases end their process in every way a C++ test can: a bad memory access,
 // abort, exit, std::terminate, plus output written below the C++ streams (C stdio, a program it
 // starts, more than a pipe holds) and a failed check. Run as a process by the isolation tests.
+// A case that overflows its stack is there only when CRASH_FIXTURE_OVERFLOW is set: sanitizers
+// and valgrind take a stack overflow over in ways of their own, and their runs use the fixture
+// as it is.
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,13 +82,35 @@ constexpr TestDescriptor starts_a_program = make(
 constexpr TestDescriptor terminates = make(
     "terminates", [] { return runner::run_test_case([] { std::terminate(); }); }, __LINE__);
 
+// Recursion that cannot become a loop: every call keeps a frame of its own until the stack ends.
+int deeper(unsigned depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (depth == 0) return 0;
+    return deeper(depth - 1) + frame[0];
+}
+volatile unsigned unreachable_depth = ~0u;
+
+constexpr TestDescriptor overflows_stack = make(
+    "overflows_stack",
+    [] { return runner::run_test_case([] { RUNNER_CHECK(deeper(unreachable_depth) != 1); }); },
+    __LINE__);
+
 constexpr const TestDescriptor* registry[] = {
     &aborts,      &calls_exit, &fails_check,      &passes,     &printf_then_fails,
+    &prints_much, &segfaults,  &starts_a_program, &terminates,
+};
+constexpr const TestDescriptor* registry_with_overflow[] = {
+    &aborts,      &calls_exit, &fails_check,      &overflows_stack, &passes, &printf_then_fails,
     &prints_much, &segfaults,  &starts_a_program, &terminates,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    runner::test_main_static(argc, argv, registry);
+    if (std::getenv("CRASH_FIXTURE_OVERFLOW") != nullptr) {
+        runner::test_main_static(argc, argv, registry_with_overflow);
+    } else {
+        runner::test_main_static(argc, argv, registry);
+    }
 }

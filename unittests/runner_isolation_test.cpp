@@ -226,6 +226,35 @@ TEST(RunnerIsolation, InProcessCrashNamesTheTestAndTheWayOut) {
     }
 }
 
+// The note is written on a stack of its own, so a test that used up its thread's stack is named
+// too; in a child process the overflow fails only that test. Sanitizers take the overflow over
+// themselves (and end the process their own way), so this runs in builds without them.
+TEST(RunnerIsolation, StackOverflowIsNamedInProcessAndFailsOnlyItsTestInAChild) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers handle stack overflows themselves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "sanitizers handle stack overflows themselves";
+#endif
+#endif
+    for (const char* threads : {"1", "2"}) {
+        const Result result =
+            run(crash_fixture, {"--exact", "overflows_stack", "--test-threads", threads},
+                {"CRASH_FIXTURE_OVERFLOW=1"});
+        EXPECT_EQ(result.exit_status, -1) << threads;
+        EXPECT_NE(result.err.find("fatal signal 11 (SIGSEGV) in test overflows_stack; re-run with "
+                                  "MIRREL_TEST_ISOLATE=1"),
+                  std::string::npos)
+            << threads << ": " << result.err;
+    }
+    const Result isolated = run_isolated(crash_fixture, {"--exact", "overflows_stack", "passes"},
+                                         {"CRASH_FIXTURE_OVERFLOW=1"});
+    EXPECT_EQ(isolated.exit_status, 101);
+    EXPECT_NE(isolated.out.find("note: killed by signal 11 (SIGSEGV)"), std::string::npos)
+        << isolated.out;
+    EXPECT_NE(isolated.out.find("1 passed; 1 failed"), std::string::npos) << isolated.out;
+}
+
 TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
     const struct {
         bool isolate;
