@@ -1,9 +1,6 @@
 // A test program whose cases end their process in every way a C++ test can: a bad memory access,
 // abort, exit, std::terminate, plus output written below the C++ streams (C stdio, a program it
 // starts, more than a pipe holds) and a failed check. Run as a process by the isolation tests.
-// A case that overflows its stack is there only when CRASH_FIXTURE_OVERFLOW is set: sanitizers
-// and valgrind take a stack overflow over in ways of their own, and their runs use the fixture
-// as it is.
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +79,10 @@ constexpr TestDescriptor starts_a_program = make(
 constexpr TestDescriptor terminates = make(
     "terminates", [] { return runner::run_test_case([] { std::terminate(); }); }, __LINE__);
 
+// The case that overflows its stack is there only when CRASH_FIXTURE_OVERFLOW is set: sanitizers
+// and valgrind take a stack overflow over in ways of their own, and their runs use the fixture
+// as it is.
+//
 // Recursion that cannot become a loop: every call keeps a frame of its own until the stack ends.
 int deeper(unsigned depth) {
     volatile char frame[512];
