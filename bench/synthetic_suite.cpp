@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/main.hpp"
@@ -27,17 +29,22 @@ int main(int argc, char** argv) {
     const char* inherited = std::getenv("SYNTHETIC_TESTS");
     if (inherited == nullptr) setenv("SYNTHETIC_TESTS", argv[1], 1);
     const std::size_t count = std::stoul(inherited != nullptr ? inherited : argv[1]);
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "synthetic_%07zu", i);
-        names.emplace_back(name);
-    }
+    // Built the way a program's own registry costs little at start-up (each child builds it
+    // again): the names side by side in one block, written digit by digit.
+    constexpr std::string_view prefix = "synthetic_";
+    constexpr std::size_t digits = 7;
+    constexpr std::size_t width = prefix.size() + digits;
+    std::vector<char> names(count * width);
     std::vector<runner::TestDescriptor> tests(count);
     std::vector<const runner::TestDescriptor*> registry(count);
     for (std::size_t i = 0; i < count; ++i) {
-        tests[i].name = names[i];
+        char* name = names.data() + i * width;
+        std::memcpy(name, prefix.data(), prefix.size());
+        std::size_t value = i;
+        for (std::size_t d = width; d > prefix.size(); --d, value /= 10) {
+            name[d - 1] = static_cast<char>('0' + value % 10);
+        }
+        tests[i].name = std::string_view(name, width);
         tests[i].source_file = "bench/synthetic_suite.cpp";
         tests[i].test_type = runner::TestType::integration;
         tests[i].function = trivial;
