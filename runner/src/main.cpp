@@ -1,5 +1,6 @@
 #include "runner/main.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,7 +68,12 @@ std::string program_name(const std::vector<std::string>& args) {
     if (args.empty() || args.front().empty()) return "tests";
     const auto path = debugrepr::path_from_utf8(args.front());
     if (!path) return "tests";
-    return debugrepr::utf8_from_path(path->filename());
+    // The suite keeps one name on every system: Windows' ".exe" is not part of it.
+    std::filesystem::path name = path->filename();
+    std::string extension = debugrepr::utf8_from_path(name.extension());
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".exe" && name.has_stem()) name = name.stem();
+    return debugrepr::utf8_from_path(name);
 }
 
 int run(const Options& options, std::vector<TestDescriptor>& tests, const std::string& suite,
