@@ -1,6 +1,5 @@
 #include "console_report.hpp"
 
-#include "execute.hpp"
 #include "report_text.hpp"
 
 namespace runner {
@@ -46,8 +45,8 @@ std::string PrettyReport::result_word(const TestResult& result) const {
 void PrettyReport::on_test_result(const TestResult& result) {
     if (!one_worker_) out_ << "test " << result.test->name << " ... ";
     out_ << result_word(result);
-    if (settings_.report_time && result.kind != ResultKind::ignored) {
-        out_ << time_suffix(result, threshold_for(settings_.thresholds, result.test->test_type),
+    if (options_.report_time && result.kind != ResultKind::ignored) {
+        out_ << time_suffix(result, options_.time_thresholds.for_type(result.test->test_type),
                             palette_);
     }
     out_ << "\n" << std::flush;
@@ -55,9 +54,9 @@ void PrettyReport::on_test_result(const TestResult& result) {
 }
 
 void PrettyReport::on_run_end(const RunEnd& end) {
-    if (settings_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
+    if (options_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
     if (end.counts.failed > 0) write_result_block(out_, "failures", pointers_to(end.failures));
-    if (settings_.ensure_time && !end.time_failures.empty()) {
+    if (options_.ensure_time && !end.time_failures.empty()) {
         write_result_block(out_, "failures (time limit exceeded)", pointers_to(end.time_failures));
     }
     out_ << summary_text(end, palette_) << std::flush;
@@ -96,7 +95,7 @@ void TerseReport::on_test_result(const TestResult& result) {
 }
 
 void TerseReport::on_run_end(const RunEnd& end) {
-    if (settings_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
+    if (options_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
     // Time-limit failures join the ordinary failures here: the terse report has no block for them.
     if (end.counts.failed > 0) {
         std::vector<const TestResult*> failures = pointers_to(end.failures);

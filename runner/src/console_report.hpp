@@ -7,19 +7,11 @@
 
 namespace runner {
 
-// What the console reports need from the options.
-struct ConsoleSettings {
-    bool show_output = false;
-    bool report_time = false;
-    bool ensure_time = false;
-    TimeThresholds thresholds;
-};
-
 // One line per test: "test NAME ... ok".
 class PrettyReport : public RunListener {
   public:
-    PrettyReport(ReportStream& out, Palette palette, ConsoleSettings settings)
-        : out_(out), palette_(std::move(palette)), settings_(std::move(settings)) {}
+    PrettyReport(ReportStream& out, Palette palette, const Options& options)
+        : out_(out), palette_(std::move(palette)), options_(options) {}
 
     void on_run_start(const RunStart& start) override;
     void on_test_start(const TestDescriptor& test) override;
@@ -33,7 +25,7 @@ class PrettyReport : public RunListener {
 
     ReportStream& out_;
     Palette palette_;
-    ConsoleSettings settings_;
+    const Options& options_;  // outlives the run
     bool one_worker_ = true;
     std::chrono::milliseconds slow_threshold_{0};
     bool line_open_ = false;  // "test NAME ... " is written and waits for its result
@@ -42,8 +34,8 @@ class PrettyReport : public RunListener {
 // One character per test, lines of 87 closed by a progress count; failures on their own line.
 class TerseReport : public RunListener {
   public:
-    TerseReport(ReportStream& out, Palette palette, ConsoleSettings settings)
-        : out_(out), palette_(std::move(palette)), settings_(std::move(settings)) {}
+    TerseReport(ReportStream& out, Palette palette, const Options& options)
+        : out_(out), palette_(std::move(palette)), options_(options) {}
 
     void on_run_start(const RunStart& start) override;
     void on_slow_test(const TestDescriptor& test) override;
@@ -57,7 +49,7 @@ class TerseReport : public RunListener {
 
     ReportStream& out_;
     Palette palette_;
-    ConsoleSettings settings_;
+    const Options& options_;  // outlives the run
     std::size_t total_ = 0;
     std::size_t reported_ = 0;
     std::size_t column_ = 0;

@@ -193,23 +193,9 @@ bool isolates_tests(const Options& options, bool can_unwind) {
     return options.isolate || !can_unwind;
 }
 
-std::optional<TimeThreshold> threshold_for(const TimeThresholds& thresholds, TestType type) {
-    switch (type) {
-        case TestType::unit:
-            return thresholds.unit;
-        case TestType::integration:
-            return thresholds.integration;
-        case TestType::doc:
-            return thresholds.doc;
-        case TestType::unknown:
-            break;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::chrono::milliseconds> critical_time(const TimeThresholds& thresholds,
                                                        TestType type) {
-    if (auto threshold = threshold_for(thresholds, type)) return threshold->critical;
+    if (auto threshold = thresholds.for_type(type)) return threshold->critical;
     return std::nullopt;
 }
 

@@ -51,6 +51,5 @@ inline constexpr bool build_can_unwind = false;
 // The critical time of a test of this type under the given thresholds, if one is set.
 std::optional<std::chrono::milliseconds> critical_time(const TimeThresholds& thresholds,
                                                        TestType type);
-std::optional<TimeThreshold> threshold_for(const TimeThresholds& thresholds, TestType type);
 
 }  // namespace runner

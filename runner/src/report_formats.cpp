@@ -8,10 +8,6 @@
 namespace runner {
 namespace {
 
-ConsoleSettings console_settings(const Options& options) {
-    return {options.show_output, options.report_time, options.ensure_time, options.time_thresholds};
-}
-
 Palette console_palette(const ReportContext& context) {
     Palette palette = use_colour(context.options, context.stdout_is_terminal, context.env)
                           ? Palette::for_terminal(context.env)
@@ -23,13 +19,11 @@ Palette console_palette(const ReportContext& context) {
 }  // namespace
 
 std::unique_ptr<RunListener> make_pretty_report(const ReportContext& context) {
-    return std::make_unique<PrettyReport>(context.out, console_palette(context),
-                                          console_settings(context.options));
+    return std::make_unique<PrettyReport>(context.out, console_palette(context), context.options);
 }
 
 std::unique_ptr<RunListener> make_terse_report(const ReportContext& context) {
-    return std::make_unique<TerseReport>(context.out, console_palette(context),
-                                         console_settings(context.options));
+    return std::make_unique<TerseReport>(context.out, console_palette(context), context.options);
 }
 
 std::unique_ptr<RunListener> make_json_report(const ReportContext& context) {

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "runner/test.hpp"
+
 namespace runner {
 
 enum class RunIgnored { no, yes, only };
@@ -32,6 +34,21 @@ struct TimeThresholds {
     std::optional<TimeThreshold> unit;
     std::optional<TimeThreshold> integration;
     std::optional<TimeThreshold> doc;
+
+    // The threshold for tests of this type, if one is set.
+    std::optional<TimeThreshold> for_type(TestType type) const {
+        switch (type) {
+            case TestType::unit:
+                return unit;
+            case TestType::integration:
+                return integration;
+            case TestType::doc:
+                return doc;
+            case TestType::unknown:
+                break;
+        }
+        return std::nullopt;
+    }
 
     bool operator==(const TimeThresholds&) const = default;
 };
