@@ -402,11 +402,26 @@ INSTANTIATE_TEST_SUITE_P(
         TipCase{{"toy", "group", "secre"}, {}}, TipCase{{"toy", "put", "k", "--versoin"}, {}}),
     case_names::ByPrintedParam{});
 
+// Where paths are bytes, any word names one. Where they are UTF-16 (Windows), a lone surrogate
+// does, as a UTF-16 command line may hold it, but not bytes that no UTF-16 text gives.
+#ifdef _WIN32
+constexpr bool any_bytes_name_a_path = false;
+#else
+constexpr bool any_bytes_name_a_path = true;
+#endif
+
 TEST(Matching, PathsNeedNotBeText) {
-    auto result = run({"toy", "put", "k", "--file", "\xff/x"});
-    ASSERT_TRUE(std::holds_alternative<argparse::Matches>(result));
-    auto sub = std::get<argparse::Matches>(result).take_subcommand();
-    EXPECT_EQ(sub->second.take_one<argparse::PathWord>("file"), argparse::PathWord{"\xff/x"});
+    for (const std::string word : {"\xed\xa0\x80/x", "\xff/x"}) {
+        auto result = run({"toy", "put", "k", "--file", word});
+        if (word == "\xff/x" && !any_bytes_name_a_path) {
+            ASSERT_TRUE(failed(result));
+            EXPECT_EQ(reported(result).kind, ErrorKind::invalid_text);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<argparse::Matches>(result)) << word;
+        auto sub = std::get<argparse::Matches>(result).take_subcommand();
+        EXPECT_EQ(sub->second.take_one<argparse::PathWord>("file"), argparse::PathWord{word});
+    }
 }
 
 TEST(Matching, OnlyCommandLineValuesCountAsGiven) {

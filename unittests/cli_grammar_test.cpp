@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         Parsed{
             {"new-alarm", "a", "b", "one", "--message-file", "f", "-h"},
             R"(NewAlarm { self_id: "a", time_spec: "b", message_file: None, message: ["one", "--message-file", "f", "-h"] })"},
-        // A path need not be text.
+        // A path need not be text: a lone surrogate is what a UTF-16 command line may hold.
         Parsed{
-            {"new-alarm", "a", "b", "--message-file", "\xff\xfe"},
-            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("\xff\xfe"), message: [] })"},
+            {"new-alarm", "a", "b", "--message-file", "\xed\xa0\x80"},
+            R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("\xed\xa0\x80"), message: [] })"},
         Parsed{{"list-working"}, "ListWorking { self_id: None }"},
         Parsed{{"list-working", "me"}, R"(ListWorking { self_id: Some("me") })"},
         Parsed{{"doctor", "--fix"}, "Doctor { fix: true }"}),
@@ -263,6 +263,24 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{{"setup", "\xff"}, ErrorKind::invalid_text, "mirrel setup"},
         Refused{{"poll", "x", "--session-id", "\xc3"}, ErrorKind::invalid_text, "mirrel poll"}),
     case_names::ByPrintedParam{});
+
+// Bytes that are not UTF-8 and that no UTF-16 text gives name a path where paths are bytes, and
+// none where they are UTF-16 (Windows).
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(PathBytes, Refusals,
+                         testing::Values(Refused{
+                             {"new-alarm", "a", "b", "--message-file", "\xff\xfe"},
+                             ErrorKind::invalid_text,
+                             "mirrel new-alarm"}),
+                         case_names::ByPrintedParam{});
+#else
+INSTANTIATE_TEST_SUITE_P(
+    PathBytes, Grammar,
+    testing::Values(Parsed{
+        {"new-alarm", "a", "b", "--message-file", "\xff\xfe"},
+        R"(NewAlarm { self_id: "a", time_spec: "b", message_file: Some("\xff\xfe"), message: [] })"}),
+    case_names::ByPrintedParam{});
+#endif
 
 std::string help_of(std::vector<std::string> words) {
     const auto args = mirrel_vector(words);

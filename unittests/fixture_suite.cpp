@@ -99,12 +99,12 @@ constexpr TestDescriptor prints_and_passes = make(
     __LINE__);
 constexpr TestDescriptor returns_status = make(
     "returns_status", [] { return runner::run_test_case([] { return 3; }); }, __LINE__);
+// Four times the slow-test threshold when the fixture is given one, so the case is surely slow.
+std::chrono::milliseconds slow_case_time(400);
+
 constexpr TestDescriptor slow = make(
     "slow",
-    [] {
-        return runner::run_test_case(
-            [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
-    },
+    [] { return runner::run_test_case([] { std::this_thread::sleep_for(slow_case_time); }); },
     __LINE__);
 constexpr TestDescriptor throws_int = make(
     "throws_int", [] { return runner::run_test_case([] { throw 7; }); }, __LINE__);
@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     runner::RunConfig config;
     if (auto slow_ms = variable("RUNNER_FIXTURE_SLOW_MS")) {
         config.slow_threshold = std::chrono::milliseconds(std::stoll(*slow_ms));
+        slow_case_time = 4 * std::chrono::milliseconds(std::stoll(*slow_ms));
     }
     if (variable("RUNNER_FIXTURE_NO_THREADS")) {
         config.start_thread = [](std::function<void()>) -> std::thread {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -22,9 +24,104 @@ using child_process::Result;
 const std::string crash_fixture = RUNNER_CRASH_FIXTURE_PATH;
 const std::string fixture = RUNNER_FIXTURE_PATH;
 
+Result run(const std::string& program, const std::vector<std::string>& args,
+           std::vector<std::string> env = {});
+
+// What differs between the platforms: how a crash ends a process and how that is told, the line
+// end of the shell's echo, and the tools at hand to check a JSON or JUnit report.
+struct InProcessCrash {
+    const char* test;
+    const char* signal;  // as the crash note names it
+    int exit_status;
+};
+
+#ifdef _WIN32
+const std::string bad_access_cause = "crashed with exception 0xC0000005 (access violation)";
+// Under Wine a process takes a few hundred milliseconds to start.
+const std::string slow_threshold_ms = "800";
+// The C runtime writes each printf through to a pipe at once.
+const std::string printf_then_fails_output = "printed with printf\nand to stderr";
+const std::string shell_line_end = "\r\n";
+const InProcessCrash in_process_crashes[] = {
+    {"segfaults", "11 (SIGSEGV)", static_cast<int>(0xC0000005)},
+    {"aborts", "22 (SIGABRT)", 3},
+    {"terminates", "22 (SIGABRT)", 3},
+};
+
+// No Python or xmllint runs as a Windows program: the JSON stream is read line by line with
+// patterns, which still tells a stream that crash output broke into.
+std::string json_summary(const std::string& json) {
+    std::istringstream lines(json);
+    std::string line, failed, segfault_message, end;
+    std::vector<std::string> names;
+    const std::regex object(R"(^\{.*\}$)");
+    const std::regex failure(R"#("name": "([^"]+)", "event": "failed")#");
+    const std::regex message(R"#("name": "segfaults".*"message": "([^"]*)")#");
+    const std::regex suite_end(
+        R"#(^\{ "type": "suite", "event": "(\w+)", "passed": (\d+), "failed": (\d+),)#");
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (!std::regex_match(line, object)) return "not a JSON object per line: " + line;
+        if (std::regex_search(line, match, failure)) names.push_back(match[1]);
+        if (std::regex_search(line, match, message)) segfault_message = match[1];
+        if (std::regex_search(line, match, suite_end))
+            end = "suite " + std::string(match[1]) + " " + std::string(match[2]) + " " +
+                  std::string(match[3]);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) failed += (failed.empty() ? "" : " ") + name;
+    return failed + "\n" + segfault_message + "\n" + end + "\n";
+}
+
+bool junit_is_well_formed(const std::string& xml) {
+    return xml.starts_with("<?xml") && xml.ends_with("</testsuites>\n");
+}
+#else
+const std::string bad_access_cause = "killed by signal 11 (SIGSEGV)";
+const std::string slow_threshold_ms = "100";
+// C stdio buffers standard output fully when it is a pipe, as it is for any program whose output
+// is collected, so the unbuffered standard error comes first.
+const std::string printf_then_fails_output = "and to stderr\nprinted with printf";
+const std::string shell_line_end = "\n";
+const InProcessCrash in_process_crashes[] = {
+    {"segfaults", "11 (SIGSEGV)", -1},  // -1: ended by the signal
+    {"aborts", "6 (SIGABRT)", -1},
+    {"terminates", "6 (SIGABRT)", -1},
+};
+
+std::string write_temp(const std::string& text) {
+    const std::string path = child_process::temp_path();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string json_summary(const std::string& json) {
+    const std::string json_path = write_temp(json);
+    const std::string script =
+        "import json,sys\n"
+        "events = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8')]\n"
+        "failed = sorted(e['name'] for e in events if e.get('event') == 'failed' and 'name' in e)\n"
+        "print(' '.join(failed))\n"
+        "print(next(e['message'] for e in events if e.get('name') == 'segfaults' and 'message' in "
+        "e))\n"
+        "end = events[-1]\n"
+        "print(end['type'], end['event'], end['passed'], end['failed'])\n";
+    const Result parsed = run(PYTHON3_PATH, {"-c", script, json_path});
+    std::remove(json_path.c_str());
+    return parsed.out + parsed.err;
+}
+
+bool junit_is_well_formed(const std::string& xml) {
+    const std::string path = write_temp(xml);
+    const Result lint = run(XMLLINT_PATH, {"--noout", path});
+    std::remove(path.c_str());
+    return lint.exit_status == 0;
+}
+#endif
+
 // Sanitizers would otherwise catch the crashes themselves and exit with a status of their own.
 Result run(const std::string& program, const std::vector<std::string>& args,
-           std::vector<std::string> env = {}) {
+           std::vector<std::string> env) {
     env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:handle_sigill=0:detect_leaks=0");
     return child_process::run_program(program, args, env);
 }
@@ -41,9 +138,7 @@ std::string masked_isolated(const std::string& text) {
                               "0000 x...\n...\n3999 x...\n");
 }
 
-// C stdio buffers standard output fully when it is a pipe, as it is for any program whose output
-// is collected, so the unbuffered standard error comes first.
-const char* const isolated_crash_report = R"(
+const std::string isolated_crash_report = R"(
 running 9 tests
 test aborts ... FAILED
 test calls_exit ... FAILED
@@ -72,14 +167,13 @@ assertion `left == right` failed
 note: run with `MIRREL_BACKTRACE=1` environment variable to display a backtrace
 
 ---- printf_then_fails stdout ----
-and to stderr
-printed with printf
+)" + printf_then_fails_output + R"(
 
 thread 'printf_then_fails' (TID) panicked at unittests/crash_fixture.cpp:51:COL:
 assertion failed: 1 + 1 == 3
 
 ---- segfaults stdout ----
-note: killed by signal 11 (SIGSEGV)
+note: )" + bad_access_cause + R"(
 
 ---- terminates stdout ----
 terminate called without an active exception
@@ -111,8 +205,10 @@ TEST(RunnerIsolation, OutputBelowTheStreamsIsCapturedWhole) {
     EXPECT_NE(result.out.find("---- prints_much stdout ----\n0000 " + std::string(60, 'x') + "\n"),
               std::string::npos);
     EXPECT_NE(result.out.find("\n3999 " + std::string(60, 'x') + "\n\n"), std::string::npos);
-    EXPECT_NE(result.out.find("---- starts_a_program stdout ----\nfrom a child program\n\n"),
-              std::string::npos);
+    EXPECT_NE(result.out.find("---- starts_a_program stdout ----\nfrom a child program" +
+                              shell_line_end + "\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -156,66 +252,36 @@ TEST(RunnerIsolation, EveryReportReadsTheSameInBothModes) {
 
 TEST(RunnerIsolation, SlowChildIsAnnouncedOnceAsAThreadWouldBe) {
     const std::vector<std::string> args = {"--test-threads", "1", "--exact", "slow", "passes"};
-    const std::vector<std::string> env = {"RUNNER_FIXTURE_SLOW_MS=100"};
+    const std::vector<std::string> env = {"RUNNER_FIXTURE_SLOW_MS=" + slow_threshold_ms};
     const Result threads = run(fixture, args, env);
     const Result children = run_isolated(fixture, args, env);
     EXPECT_NE(threads.out.find("has been running for over"), std::string::npos) << threads.out;
     EXPECT_EQ(masked_isolated(children.out), masked_isolated(threads.out));
 }
 
-std::string write_temp(const std::string& text) {
-    const std::string path = child_process::temp_path();
-    std::ofstream(path) << text;
-    return path;
-}
-
 TEST(RunnerIsolation, JsonAndJunitStayWholeWhenTestsCrash) {
     const std::vector<std::string> env = {"MIRREL_TEST_UNSTABLE=1"};
     const Result json =
         run_isolated(crash_fixture, {"-Z", "unstable-options", "--format", "json"}, env);
-    const std::string json_path = write_temp(json.out);
-    const std::string script =
-        "import json,sys\n"
-        "events = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8')]\n"
-        "failed = sorted(e['name'] for e in events if e.get('event') == 'failed' and 'name' in e)\n"
-        "print(' '.join(failed))\n"
-        "print(next(e['message'] for e in events if e.get('name') == 'segfaults' and 'message' in "
-        "e))\n"
-        "end = events[-1]\n"
-        "print(end['type'], end['event'], end['passed'], end['failed'])\n";
-    const Result parsed = run(PYTHON3_PATH, {"-c", script, json_path});
-    std::remove(json_path.c_str());
-    EXPECT_EQ(parsed.out,
-              "aborts calls_exit fails_check printf_then_fails segfaults terminates\n"
-              "killed by signal 11 (SIGSEGV)\n"
-              "suite failed 3 6\n")
-        << parsed.err << json.out;
+    EXPECT_EQ(json_summary(json.out),
+              "aborts calls_exit fails_check printf_then_fails segfaults terminates\n" +
+                  bad_access_cause + "\n" + "suite failed 3 6\n")
+        << json.out;
     EXPECT_EQ(json.exit_status, 101);
 
     const Result junit =
         run_isolated(crash_fixture, {"-Z", "unstable-options", "--format", "junit"}, env);
-    const std::string junit_path = write_temp(junit.out);
-    const Result lint = run(XMLLINT_PATH, {"--noout", junit_path});
-    std::remove(junit_path.c_str());
-    EXPECT_EQ(lint.exit_status, 0) << lint.err << junit.out;
+    EXPECT_TRUE(junit_is_well_formed(junit.out)) << junit.out;
     EXPECT_NE(junit.out.find("failures=\"6\" tests=\"9\""), std::string::npos) << junit.out;
 }
 
 // In the runner's own process a crash ends the run; the note names the test that was running.
 TEST(RunnerIsolation, InProcessCrashNamesTheTestAndTheWayOut) {
-    const struct {
-        const char* test;
-        const char* signal;
-    } cases[] = {
-        {"segfaults", "11 (SIGSEGV)"},
-        {"aborts", "6 (SIGABRT)"},
-        {"terminates", "6 (SIGABRT)"},
-    };
-    for (const auto& c : cases) {
+    for (const InProcessCrash& c : in_process_crashes) {
         for (const char* threads : {"1", "2"}) {
             const Result result =
                 run(crash_fixture, {"--exact", "passes", c.test, "--test-threads", threads});
-            EXPECT_EQ(result.exit_status, -1) << c.test;  // ended by the signal
+            EXPECT_EQ(result.exit_status, c.exit_status) << c.test;
             EXPECT_NE(
                 result.err.find(std::string("fatal signal ") + c.signal + " in test " + c.test +
                                 "; re-run with MIRREL_TEST_ISOLATE=1 to run each test in a "

@@ -29,9 +29,10 @@ struct ChildCommand {
 
 // How a child process ended.
 struct ChildEnd {
-    enum class How { exited, signalled };
+    // crashed: ended by an exception nothing handled (Windows), whose code is the exit status.
+    enum class How { exited, signalled, crashed };
     How how = How::exited;
-    int code = 0;  // the exit status, or the signal's number
+    long long code = 0;  // the exit status, the signal's number or the exception's code
 };
 
 struct ChildRun {
@@ -67,17 +68,23 @@ class ChildProcesses {
 
 // In a child: the report channel its runner named in the variable, which is removed from the
 // environment so that programs the test starts do not take the channel for theirs. Empty in a
-// process that is not a runner's child.
+// process that is not a runner's child. Where the platform needs it, the process is also made
+// ready to end in ways its runner can tell apart.
 std::optional<std::string> take_report_channel(std::string_view variable);
 
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);
 
 // Why a child ended before its test did, as the test's failure note says it: "aborted",
-// "killed by signal 11 (SIGSEGV)", "exited with status 3 before the test finished".
+// "killed by signal 11 (SIGSEGV)", "crashed with exception 0xC0000005 (access violation)",
+// "exited with status 3 before the test finished".
 std::string describe_early_end(const ChildEnd& end);
 
 // A signal's conventional name, such as "SIGSEGV"; empty when unknown.
 std::string_view signal_name(int signal);
+
+// An exception's conventional name, such as "access violation" for 0xC0000005; empty when
+// unknown or where processes do not end by exceptions.
+std::string_view exception_name(long long code);
 
 }  // namespace runner

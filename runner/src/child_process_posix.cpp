@@ -332,4 +332,8 @@ std::string_view signal_name(int signal) {
     }
 }
 
+std::string_view exception_name(long long) {
+    return {};
+}
+
 }  // namespace runner

@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <unordered_map>
 
@@ -15,6 +16,15 @@ std::string describe_early_end(const ChildEnd& end) {
         if (end.code == SIGABRT) return "aborted";
         std::string cause = "killed by signal " + std::to_string(end.code);
         if (const std::string_view name = signal_name(end.code); !name.empty()) {
+            cause.append(" (").append(name).append(")");
+        }
+        return cause;
+    }
+    if (end.how == ChildEnd::How::crashed) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08llX", static_cast<unsigned long long>(end.code));
+        std::string cause = std::string("crashed with exception ") + code;
+        if (const std::string_view name = exception_name(end.code); !name.empty()) {
             cause.append(" (").append(name).append(")");
         }
         return cause;

@@ -10,11 +10,15 @@
 namespace runner {
 
 std::variant<std::unique_ptr<JunitFile>, std::string> JunitFile::create(
-    const std::filesystem::path& path, const Options& options, const Environment& env,
+    std::string_view path, const Options& options, const Environment& env,
     std::string_view suite_name) {
-    std::FILE* file = open_for_writing(path);
+    // A name that no file can have on this system (bytes that are not UTF-8, where paths are
+    // UTF-16) is refused as the system refuses an invalid name.
+    const std::optional<std::filesystem::path> file_path = debugrepr::path_from_utf8(path);
+    errno = EINVAL;
+    std::FILE* file = file_path ? open_for_writing(*file_path) : nullptr;
     if (file == nullptr) {
-        return "cannot create the JUnit file " + debugrepr::utf8_from_path(path) + ": " + std::strerror(errno);
+        return "cannot create the JUnit file " + std::string(path) + ": " + std::strerror(errno);
     }
     std::unique_ptr<JunitFile> sink(new JunitFile(file));
     const ReportContext context{sink->stream_, options, env, suite_name, false};

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,9 +17,10 @@ namespace runner {
 // `--format junit`, with a file of its own as its stream.
 class JunitFile : public RunListener {
   public:
-    // The file is created (emptied if it exists) at once; the message when it cannot be.
+    // The file named by `path` (UTF-8, as the environment gives it) is created, or emptied if it
+    // exists, at once; the message when it cannot be.
     static std::variant<std::unique_ptr<JunitFile>, std::string> create(
-        const std::filesystem::path& path, const Options& options, const Environment& env,
+        std::string_view path, const Options& options, const Environment& env,
         std::string_view suite_name);
     ~JunitFile() override;
     JunitFile(const JunitFile&) = delete;

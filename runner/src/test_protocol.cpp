@@ -1,11 +1,12 @@
 #include "test_protocol.hpp"
 
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "debugrepr/utf8.hpp"
 #include "decimal_number.hpp"
+#include "platform/files.hpp"
 
 namespace runner {
 namespace {
@@ -23,7 +24,7 @@ std::variant<std::size_t, std::string> shard_number(const Environment& env, std:
 
 // Opens and closes the file, creating it when needed; its content is never read.
 void touch(const std::filesystem::path& path) {
-    std::ofstream(path, std::ios::app);
+    if (std::FILE* file = open_for_appending(path)) std::fclose(file);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "debugrepr/debug_text.hpp"
 #include "debugrepr/decimal.hpp"
+#include "debugrepr/utf8.hpp"
 
 namespace argparse {
 namespace {
@@ -42,6 +43,10 @@ std::variant<Value, ValueRefusal> parse_value(ValueKind kind, std::string_view w
             return Value{word};
         case ValueKind::path:
             if (word.empty()) return ValueRefusal{Fault::missing_value, {}};
+            // Any bytes name a path where paths are bytes. Where they are UTF-16, a word converts
+            // losslessly when it came from a UTF-16 command line (lone surrogates included); other
+            // bytes that are not UTF-8 name no file there.
+            if (!debugrepr::path_from_utf8(word)) return ValueRefusal{Fault::invalid_text, {}};
             return Value{PathWord{word}};
         case ValueKind::u64:
             return parse_u64(word);

@@ -17,6 +17,7 @@
 #include "argparse/command.hpp"
 #include "argparse/matches.hpp"
 #include "debugrepr/render.hpp"
+#include "debugrepr/utf8.hpp"
 #include "mirrel/cli.hpp"
 #include "mirrel/declaration.hpp"
 
@@ -113,7 +114,8 @@ struct Matched<std::vector<T>> : Matched<T> {};
 template <class T>
 T materialise(const typename Matched<T>::type& value) {
     if constexpr (std::is_same_v<T, std::filesystem::path>) {
-        return std::filesystem::path(value.native);
+        // The parser has refused the words that name no path here.
+        return debugrepr::path_from_utf8(value.native).value_or(std::filesystem::path());
     } else {
         return T(value);
     }

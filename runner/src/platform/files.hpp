@@ -8,4 +8,7 @@ namespace runner {
 // Creates or truncates a file for writing bytes as given; null with errno set on failure.
 std::FILE* open_for_writing(const std::filesystem::path& path);
 
+// Opens a file for appending, creating it when needed; null with errno set on failure.
+std::FILE* open_for_appending(const std::filesystem::path& path);
+
 }  // namespace runner

@@ -7,4 +7,8 @@ std::FILE* open_for_writing(const std::filesystem::path& path) {
     return _wfopen(path.c_str(), L"wb");
 }
 
+std::FILE* open_for_appending(const std::filesystem::path& path) {
+    return _wfopen(path.c_str(), L"ab");
+}
+
 }  // namespace runner

@@ -21,6 +21,14 @@ inline std::wstring wide_from_utf8(std::string_view text) {
     return wide;
 }
 
+// Lossless for what utf8_from_wide makes, lone surrogates included, so that a word from the
+// command line names the same file when handed on; as wide_from_utf8 for anything else.
+inline std::wstring wide_word(std::string_view text) {
+    if (const auto wide = debugrepr::utf16_from_utf8(text))
+        return std::wstring(wide->begin(), wide->end());
+    return wide_from_utf8(text);
+}
+
 inline std::string utf8_from_wide(std::wstring_view text) {
     return debugrepr::utf8_from_utf16(text);
 }
