@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/command_line.hpp"
 #include "runner/run.hpp"
 #include "runner/test.hpp"
 
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     const runner::Registry registry = which == "markup" ? runner::Registry(markup_registry)
                                       : which == "many" ? runner::Registry(many.registry)
                                                         : runner::Registry(main_registry);
-    return runner::run_tests_with(std::vector<std::string>(argv, argv + argc), registry,
+    // The words as the runner's own main takes them: on Windows from the UTF-16 command line.
+    return runner::run_tests_with(runner::command_line_words(argc, argv), registry,
                                   runner::process_environment(), config);
 }

@@ -168,8 +168,9 @@ std::wstring own_executable() {
 
 ChildEnd end_from_status(DWORD status) {
     if (status == aborted_child_status) return {ChildEnd::How::signalled, SIGABRT};
-    // Statuses of error severity are the codes of exceptions nothing handled.
-    if ((status & 0xC0000000u) == 0xC0000000u || status == 0x80000003u)
+    // The system's statuses of error severity, and the few others known, are the codes of
+    // exceptions nothing handled; exit(-1) and the like are not.
+    if ((status & 0xF0000000u) == 0xC0000000u || !exception_name(status).empty())
         return {ChildEnd::How::crashed, static_cast<long long>(status)};
     return {ChildEnd::How::exited, static_cast<long long>(status)};
 }
@@ -278,6 +279,16 @@ struct ChildProcesses::State {
 
     // Collects one child's output and report until it ends, then hands over its run.
     void watch(HANDLE process, Handle output, Handle report, ChildRun run) {
+        collect(process, std::move(output), std::move(report), run);
+        DWORD status = 0;
+        GetExitCodeProcess(process, &status);
+        run.end = end_from_status(status);
+        const std::lock_guard lock(mutex);
+        finished.push_back(std::move(run));
+        ended.notify_all();
+    }
+
+    static void collect(HANDLE process, Handle output, Handle report, ChildRun& run) {
         std::optional<PipeReader> output_reader;
         if (output) output_reader.emplace(std::move(output), run.output);
         PipeReader report_reader(std::move(report), run.report);
@@ -291,22 +302,16 @@ struct ChildProcesses::State {
                 waited[count++] = reader->event();
             }
             const DWORD which = WaitForMultipleObjects(count, waited, FALSE, INFINITE);
-            if (which == WAIT_OBJECT_0) break;
             if (which > WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + count) {
                 readers[which - WAIT_OBJECT_0]->on_event();
-            } else {
-                WaitForSingleObject(process, INFINITE);
-                break;
+                continue;
             }
+            // The child has ended (or the wait failed, and then its end is waited for alone).
+            if (which != WAIT_OBJECT_0) WaitForSingleObject(process, INFINITE);
+            break;
         }
         report_reader.drain();
         if (output_reader) output_reader->drain();
-        DWORD status = 0;
-        GetExitCodeProcess(process, &status);
-        run.end = end_from_status(status);
-        const std::lock_guard lock(mutex);
-        finished.push_back(std::move(run));
-        ended.notify_all();
     }
 
     void join_finished() {
@@ -545,6 +550,8 @@ std::string_view exception_name(long long code) {
             return "fail fast";
         case 0xC0000420:
             return "assertion failure";
+        case 0xE06D7363:
+            return "C++ exception";
         default:
             return {};
     }
