@@ -1,8 +1,7 @@
 // A test program built with the runner whose cases exercise every path of a report: passing,
 // failing, printing, ignored, expected to fail, throwing and slow cases. The end-to-end tests
 // run it as a process and compare its whole output.
-//
-// Two variables shape it for those tests (they are the fixture's, not the runner's):
+// Three variables shape it for those tests (they are the fixture's, not the runner's):
 //   RUNNER_FIXTURE_SLOW_MS      the slow-test threshold in milliseconds (default: the runner's)
 //   RUNNER_FIXTURE_NO_THREADS   when set, every thread creation fails as at a thread limit
 //   RUNNER_FIXTURE_REGISTRY     "markup": a registry of one test whose name and message hold
