@@ -250,6 +250,17 @@ TEST(RunnerIsolation, EveryReportReadsTheSameInBothModes) {
     }
 }
 
+// More children at once than one wait of the system can watch (64 on Windows).
+TEST(RunnerIsolation, ManyChildrenRunAtOnce) {
+    const Result result =
+        run_isolated(fixture, {"-q", "--test-threads", "80"}, {"RUNNER_FIXTURE_REGISTRY=many"});
+    EXPECT_NE(result.out.find("\nfailures:\n    many_100\n\ntest result: FAILED. 179 passed; 1 "
+                              "failed; 0 ignored; 0 measured; 0 filtered out;"),
+              std::string::npos)
+        << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 101);
+}
+
 TEST(RunnerIsolation, SlowChildIsAnnouncedOnceAsAThreadWouldBe) {
     const std::vector<std::string> args = {"--test-threads", "1", "--exact", "slow", "passes"};
     const std::vector<std::string> env = {"RUNNER_FIXTURE_SLOW_MS=" + slow_threshold_ms};
