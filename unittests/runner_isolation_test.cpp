@@ -42,6 +42,11 @@ const std::string slow_threshold_ms = "800";
 // The C runtime writes each printf through to a pipe at once.
 const std::string printf_then_fails_output = "printed with printf\nand to stderr";
 const std::string shell_line_end = "\r\n";
+// Wine ends a thread that overflows its stack by rules of its own: a runner's process hangs, a
+// child ends with whatever status Wine picks. Only that the overflow fails its test alone is
+// checked there.
+const bool stack_overflow_checked_in_process = false;
+const std::string stack_overflow_cause;
 const InProcessCrash in_process_crashes[] = {
     {"segfaults", "11 (SIGSEGV)", static_cast<int>(0xC0000005)},
     {"aborts", "22 (SIGABRT)", 3},
@@ -83,6 +88,8 @@ const std::string slow_threshold_ms = "100";
 // is collected, so the unbuffered standard error comes first.
 const std::string printf_then_fails_output = "and to stderr\nprinted with printf";
 const std::string shell_line_end = "\n";
+const bool stack_overflow_checked_in_process = true;
+const std::string stack_overflow_cause = "killed by signal 11 (SIGSEGV)";
 const InProcessCrash in_process_crashes[] = {
     {"segfaults", "11 (SIGSEGV)", -1},  // -1: ended by the signal
     {"aborts", "6 (SIGABRT)", -1},
@@ -315,6 +322,7 @@ TEST(RunnerIsolation, StackOverflowIsNamedInProcessAndFailsOnlyItsTestInAChild) 
 #endif
 #endif
     for (const char* threads : {"1", "2"}) {
+        if (!stack_overflow_checked_in_process) break;
         const Result result =
             run(crash_fixture, {"--exact", "overflows_stack", "--test-threads", threads},
                 {"CRASH_FIXTURE_OVERFLOW=1"});
@@ -327,7 +335,9 @@ TEST(RunnerIsolation, StackOverflowIsNamedInProcessAndFailsOnlyItsTestInAChild) 
     const Result isolated = run_isolated(crash_fixture, {"--exact", "overflows_stack", "passes"},
                                          {"CRASH_FIXTURE_OVERFLOW=1"});
     EXPECT_EQ(isolated.exit_status, 101);
-    EXPECT_NE(isolated.out.find("note: killed by signal 11 (SIGSEGV)"), std::string::npos)
+    EXPECT_NE(isolated.out.find("test overflows_stack ... FAILED\n"), std::string::npos)
+        << isolated.out;
+    EXPECT_NE(isolated.out.find("note: " + stack_overflow_cause), std::string::npos)
         << isolated.out;
     EXPECT_NE(isolated.out.find("1 passed; 1 failed"), std::string::npos) << isolated.out;
 }
