@@ -3,7 +3,8 @@
 
 1. The parse suite with MIRREL_TEST_ISOLATE=1 and two workers, against the least such a run could
    cost: spawn_baseline starting 43 copies of a trivial static program, two at a time.
-2. The cost per test of the synthetic registry in child processes, at 100 and at 10,000 tests.
+2. The cost per test in child processes, at 100 and at 10,000 tests, of a registry declared at
+   compile time (static_suite) and of one built at run time (synthetic_suite).
 
 Programs are run in turn (A B A B ...) so that load from other processes falls on each alike; each
 ratio is taken pair by pair. Wall time is taken around each run, CPU time (user + system) is the
@@ -70,15 +71,19 @@ def main():
     print(f"  ratio     wall {spread(ratios(suite[0], baseline[0]), 1, 'x')}  "
           f"cpu {spread(ratios(suite[1], baseline[1]), 1, 'x')}")
 
-    small, large = side_by_side([
-        ([f"{build}/synthetic_suite", "100", "--test-threads", "2"], isolated, 100),
-        ([f"{build}/synthetic_suite", "10000", "--test-threads", "2"], isolated, 10000),
-    ], max(3, repeat // 4))
-    print("\ncost per test of the synthetic registry in child processes (2 workers)")
-    print(f"  100 tests     wall {spread(small[0], 1e6, ' us')}  cpu {spread(small[1], 1e6, ' us')}")
-    print(f"  10,000 tests  wall {spread(large[0], 1e6, ' us')}  cpu {spread(large[1], 1e6, ' us')}")
-    print(f"  10,000 / 100  wall {spread(ratios(large[0], small[0]), 1, 'x')}  "
-          f"cpu {spread(ratios(large[1], small[1]), 1, 'x')}")
+    # A registry declared at compile time, as tests written with RUNNER_TEST or a static table are,
+    # and one built at run time, which each child process builds again.
+    for program, registry in (("static_suite", "a compile-time table"),
+                              ("synthetic_suite", "a registry built at run time")):
+        small, large = side_by_side([
+            ([f"{build}/{program}", "100", "--test-threads", "2"], isolated, 100),
+            ([f"{build}/{program}", "10000", "--test-threads", "2"], isolated, 10000),
+        ], max(3, repeat // 4))
+        print(f"\ncost per test in child processes (2 workers), {registry} ({program})")
+        print(f"  100 tests     wall {spread(small[0], 1e6, ' us')}  cpu {spread(small[1], 1e6, ' us')}")
+        print(f"  10,000 tests  wall {spread(large[0], 1e6, ' us')}  cpu {spread(large[1], 1e6, ' us')}")
+        print(f"  10,000 / 100  wall {spread(ratios(large[0], small[0]), 1, 'x')}  "
+              f"cpu {spread(ratios(large[1], small[1]), 1, 'x')}")
     print(f"\nload average after: {os.getloadavg()}")
 
 
