@@ -1,6 +1,5 @@
 // N trivial passing tests from a table made at compile time: `static_suite N [runner options]`,
-// N at most 10,000. Isolated runs start each test as `static_suite TEST_NAME`, so the count is
-// handed down in SYNTHETIC_TESTS, which a run sets for its children too.
+// N at most 10,000.
 //
 // A program's own tests are declared where they are written (RUNNER_TEST) or listed in a static
 // table, so starting it builds little more than a list of pointers. Each test in a child process
@@ -8,14 +7,14 @@
 // cost of every child with N; this one does not, and what grows with N is the runner's own work.
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runner/main.hpp"
 #include "runner/test.hpp"
+#include "synthetic_run.hpp"
 
 namespace {
 
@@ -29,7 +28,7 @@ runner::TestOutcome trivial() {
 }
 
 // "synthetic_00000" to "synthetic_09999", side by side.
-constexpr std::array<char, most_tests * name_width> names = [] {
+constexpr std::array<char, most_tests* name_width> names = [] {
     std::array<char, most_tests * name_width> out{};
     for (std::size_t i = 0; i < most_tests; ++i) {
         for (std::size_t c = 0; c < prefix.size(); ++c) out[i * name_width + c] = prefix[c];
@@ -55,20 +54,9 @@ constexpr std::array<runner::TestDescriptor, most_tests> tests = [] {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s N [runner options]\n", argv[0]);
-        return 2;
-    }
-    const char* inherited = std::getenv("SYNTHETIC_TESTS");
-    if (inherited == nullptr) setenv("SYNTHETIC_TESTS", argv[1], 1);
-    const std::size_t count = std::stoul(inherited != nullptr ? inherited : argv[1]);
-    if (count > most_tests) {
-        std::fprintf(stderr, "at most %zu tests\n", most_tests);
-        return 2;
-    }
-    std::vector<const runner::TestDescriptor*> registry(count);
-    for (std::size_t i = 0; i < count; ++i) registry[i] = &tests[i];
-    std::vector<std::string> args{argv[0]};
-    args.insert(args.end(), argv + (inherited != nullptr ? 1 : 2), argv + argc);
-    return runner::run_tests_main(args, registry);
+    const std::optional<SyntheticRun> run = synthetic_run(argc, argv, most_tests);
+    if (!run) return 2;
+    std::vector<const runner::TestDescriptor*> registry(run->count);
+    for (std::size_t i = 0; i < run->count; ++i) registry[i] = &tests[i];
+    return runner::run_tests_main(run->runner_args, registry);
 }

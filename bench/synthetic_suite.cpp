@@ -1,17 +1,16 @@
-// A registry of N trivial passing tests run by the runner: `synthetic_suite N [runner options]`.
-// Isolated runs start each test as `synthetic_suite TEST_NAME`, so the count is handed down in
-// SYNTHETIC_TESTS, which a run sets for its children too.
+// A registry of N trivial passing tests built at run time: `synthetic_suite N [runner options]`.
 // Its wall time and peak memory against N show whether the runner's cost per test is flat.
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runner/main.hpp"
 #include "runner/test.hpp"
+#include "synthetic_run.hpp"
 
 namespace {
 
@@ -22,13 +21,9 @@ runner::TestOutcome trivial() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s N [runner options]\n", argv[0]);
-        return 2;
-    }
-    const char* inherited = std::getenv("SYNTHETIC_TESTS");
-    if (inherited == nullptr) setenv("SYNTHETIC_TESTS", argv[1], 1);
-    const std::size_t count = std::stoul(inherited != nullptr ? inherited : argv[1]);
+    const std::optional<SyntheticRun> run = synthetic_run(argc, argv, SIZE_MAX);
+    if (!run) return 2;
+    const std::size_t count = run->count;
     // Built the way a program's own registry costs little at start-up (each child builds it
     // again): the names side by side in one block, written digit by digit.
     constexpr std::string_view prefix = "synthetic_";
@@ -50,7 +45,5 @@ int main(int argc, char** argv) {
         tests[i].function = trivial;
         registry[i] = &tests[i];
     }
-    std::vector<std::string> args{argv[0]};
-    args.insert(args.end(), argv + (inherited != nullptr ? 1 : 2), argv + argc);
-    return runner::run_tests_main(args, registry);
+    return runner::run_tests_main(run->runner_args, registry);
 }
