@@ -1,5 +1,6 @@
 // The checks a test body uses: which values they compare and how a failure shows both sides.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,5 +129,27 @@ TEST(RunnerRegistration, TheMacroRegistersTestsInNameOrderWithTheirAttributes) {
     EXPECT_TRUE(tests[2]->function().ok());
     EXPECT_THROW(tests[0]->function(), runner::CheckFailure);
 }
+
+// The ways an expected failure is written after a test's name, read as RUNNER_TEST reads them.
+// Checked at compile time: the attributes stay constant expressions, so registering a test
+// allocates nothing.
+using Kind = runner::ShouldFail::Kind;
+constexpr bool expects(const runner::TestAttributes& attributes, Kind kind,
+                       std::string_view message) {
+    return attributes.should_fail.kind == kind &&
+           attributes.should_fail.expected_message == message;
+}
+static_assert(expects({}, Kind::no, ""));
+static_assert(expects({.should_fail = true}, Kind::yes, ""));
+static_assert(expects({.should_fail = false}, Kind::no, ""));
+static_assert(expects({.should_fail = "overflow"}, Kind::yes_with_message, "overflow"));
+static_assert(expects({.should_fail = std::string_view("over")}, Kind::yes_with_message, "over"));
+static_assert(expects({.should_fail = {Kind::yes}}, Kind::yes, ""));
+static_assert(expects({.should_fail = {Kind::yes_with_message, "overflow"}}, Kind::yes_with_message,
+                      "overflow"));
+// Only a bool says yes or no: a number or a pointer set by mistake does not compile.
+static_assert(!std::is_convertible_v<int, runner::ShouldFail>);
+static_assert(!std::is_convertible_v<const char*, runner::ShouldFail>);
+static_assert(!std::is_convertible_v<std::nullptr_t, runner::ShouldFail>);
 
 }  // namespace

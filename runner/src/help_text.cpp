@@ -35,8 +35,8 @@ Test Attributes:
     benchmark    - A function taking a timing object, which it uses to time
                    the code it measures. Run with --bench.
     should_fail  - The test passes only if it fails. An expected message may
-                   be given (ShouldFail::Kind::yes_with_message); the failure
-                   text must then contain it.
+                   be given (.should_fail = "text"); the failure text must
+                   then contain it.
     ignore       - The test is skipped in normal runs. Run it with --ignored
                    or --include-ignored.
 )";
@@ -46,7 +46,9 @@ bool is_space(char c) {
 }
 
 // Columns of UTF-8 text: one per character.
-std::size_t columns(std::string_view text) { return debugrepr::char_count(text); }
+std::size_t columns(std::string_view text) {
+    return debugrepr::char_count(text);
+}
 
 std::string row_head(const OptionEntry& entry) {
     std::string row = "    ";

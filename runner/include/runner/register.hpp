@@ -5,8 +5,10 @@
 //
 //     RUNNER_TEST(adds_up) { runner::check_eq(1 + 1, 2); }
 //     RUNNER_TEST(needs_network, .ignore = true, .ignore_message = "no network in CI") { ... }
+//     RUNNER_TEST(refuses_zero, .should_fail = "division by zero") { ... }
 //
-// The words after the name set the test's attributes (runner::TestAttributes). Link
+// The words after the name set the test's attributes (runner::TestAttributes); `.should_fail`
+// takes `true` or a text the failure message must contain (runner::ShouldFail). Link
 // mirrel::runner_main for a ready-made main, or call runner::test_main from your own.
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // of a test function, and the standard checks that stop a test body with a message.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,10 +22,27 @@ namespace runner {
 enum class TestType { unit, integration, doc, unknown };
 
 // Whether a test is expected to fail, and optionally a text its failure message must contain.
+// As a test's attribute it is written `.should_fail = true`, or `.should_fail = "text"` for a
+// failure whose message must contain the text; `{Kind::yes_with_message, "text"}` says the same.
 struct ShouldFail {
     enum class Kind { no, yes, yes_with_message };
     Kind kind = Kind::no;
     std::string_view expected_message{};
+
+    constexpr ShouldFail() = default;
+    // A bool and nothing that merely converts to one: a pointer or a number set here by mistake
+    // must not quietly mark a test as expected to fail.
+    template <std::same_as<bool> Expected>
+    constexpr ShouldFail(Expected expected) : kind(expected ? Kind::yes : Kind::no) {}
+    // A literal names the text the failure must contain. Taking the array, not a pointer, keeps
+    // a null pointer out of the view.
+    template <std::size_t Size>
+    constexpr ShouldFail(const char (&expected_text)[Size])
+        : ShouldFail(std::string_view(expected_text)) {}
+    constexpr ShouldFail(std::string_view expected_text)
+        : kind(Kind::yes_with_message), expected_message(expected_text) {}
+    constexpr ShouldFail(Kind kind, std::string_view expected_text = {})
+        : kind(kind), expected_message(expected_text) {}
 };
 
 // The result of a test function: success, or the failure message.
