@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -698,6 +701,21 @@ std::string tput(const std::vector<std::string>& args) {
     return child_process::run(spawn).out;
 }
 
+// Why no pseudo-terminal can be opened here, if none can: a root without /dev/pts mounted (a
+// minimal chroot, some containers). The tests that need one skip with this reason rather than
+// fail on something the runner cannot change.
+std::optional<std::string> why_no_terminal() {
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return std::string("no pseudo-terminal can be opened here (is /dev/pts mounted?): ") +
+               std::strerror(errno);
+    }
+    close(master);
+    close(slave);
+    return std::nullopt;
+}
+
 // Runs the fixture with its standard output on a pseudo-terminal and returns what the terminal
 // received.
 std::string run_on_terminal(std::vector<std::string> args, std::vector<std::string> env = {}) {
@@ -713,6 +731,10 @@ std::string run_on_terminal(std::vector<std::string> args, std::vector<std::stri
 
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return {};
+    }
     if (pid == 0) {
         execve(c_argv[0], c_argv.data(), envp.data());
         _exit(127);
@@ -730,6 +752,7 @@ std::string run_on_terminal(std::vector<std::string> args, std::vector<std::stri
 }
 
 TEST(RunnerColour, AutoColoursResultsOnATerminalWithItsOwnSequences) {
+    if (const auto reason = why_no_terminal()) GTEST_SKIP() << *reason;
     const std::string green = tput({"setaf", "2"});
     const std::string red = tput({"setaf", "1"});
     const std::string reset = tput({"sgr0"});
@@ -795,6 +818,7 @@ TEST(RunnerColour, ATerminalDescriptionWithoutWholeColoursGivesPlainText) {
 }
 
 TEST(RunnerColour, NoColorTurnsAutoOffButNotAlways) {
+    if (const auto reason = why_no_terminal()) GTEST_SKIP() << *reason;
     EXPECT_EQ(run_on_terminal({"--exact", "passes"}, {"NO_COLOR=1"}).find('\x1b'),
               std::string::npos);
     EXPECT_NE(run_on_terminal({"--exact", "passes"}, {"NO_COLOR="}).find('\x1b'),
