@@ -1,8 +1,9 @@
 # Run by the file that mirrel_discover_tests generates, in CMake script mode, when CTest starts:
 # lists the cases of TEST_EXECUTABLE and writes CTEST_FILE with one add_test per case.
 #
-# Inputs: TEST_TARGET, TEST_EXECUTABLE, TEST_EXTRA_ARGS, TEST_LABELS, TEST_WORKING_DIR,
-# DISCOVERY_TIMEOUT, CTEST_FILE.
+# Inputs: TEST_TARGET, TEST_EXECUTABLE, TEST_PREFIX, TEST_SUFFIX, TEST_EXTRA_ARGS, TEST_LABELS,
+# TEST_PROPERTIES (set_tests_properties' arguments as written, each a bracket argument),
+# TEST_WORKING_DIR, DISCOVERY_TIMEOUT, CTEST_FILE.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -64,7 +65,7 @@ while(remaining GREATER 0)
     message(FATAL_ERROR "Unexpected line in the listing of ${TEST_EXECUTABLE}: '${line}'")
   endif()
   set(name "${CMAKE_MATCH_1}")
-  bracket(test_name "${TEST_TARGET}.${name}")
+  bracket(test_name "${TEST_PREFIX}${name}${TEST_SUFFIX}")
   bracket(case_name "${name}")
   string(APPEND content
     "add_test(${test_name} ${executable} --exact ${case_name}${extra_args})\n"
@@ -72,6 +73,10 @@ while(remaining GREATER 0)
     " WORKING_DIRECTORY ${working_dir}"
     # An ignored case reports itself so and exits 0. (No semicolons: a property value is a list.)
     " SKIP_REGULAR_EXPRESSION [==[test result: ok\\. 0 passed. 0 failed. 1 ignored]==])\n")
+  if(NOT TEST_PROPERTIES STREQUAL "")
+    # The caller's own, after ours: what it sets there wins.
+    string(APPEND content "set_tests_properties(${test_name} PROPERTIES${TEST_PROPERTIES})\n")
+  endif()
   math(EXPR count "${count} + 1")
 endwhile()
 
