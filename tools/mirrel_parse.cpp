@@ -1,17 +1,23 @@
 // Tries the grammar by hand: `mirrel-parse WORD...` parses ["mirrel", WORD...] and shows what the
 // tool would receive.
 //
+// With MIRREL_COMPLETE set to a shell's name it completes instead: alone it prints the shell's
+// adaptor script (`source <(MIRREL_COMPLETE=bash mirrel-parse)`), and with words it answers what
+// may be typed at the last one.
+//
 // Exit status: 0 when the words give a command, help or the version and all of it was written;
 // 2 when the words are refused (the error on standard error); 1 when the output could not be
 // written, with one line saying why on standard error.
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "argparse/complete_protocol.hpp"
 #include "mirrel/cli.hpp"
 #include "program_io.hpp"
 
@@ -19,6 +25,10 @@ namespace {
 
 constexpr int refused_status = 2;
 constexpr int write_failed_status = 1;
+
+// The command the shells complete, and the variable that asks this program for completion.
+constexpr std::string_view completed_program = "mirrel-parse";
+constexpr const char* completion_variable = "MIRREL_COMPLETE";
 
 // Writes all of `text` and flushes it; on failure, the reason.
 const char* write_all(std::FILE* stream, std::string_view text) {
@@ -46,7 +56,18 @@ int main(int argc, char** argv) {
     args.reserve(words.size() + 1);
     for (const std::string& word : words) args.emplace_back(word);
 
-    const mirrel::ParseResult result = mirrel::parse_from_args(std::span<const std::string_view>(args));
+    const char* shell = std::getenv(completion_variable);
+    if (shell != nullptr && *shell != '\0') {
+        const mirrel::CliCommand grammar = mirrel::build_cli_command();
+        const argparse::CompletionReply reply = argparse::completion_reply(
+            grammar.root(), completion_variable, shell, completed_program, args);
+        if (reply.ok) return write_output(reply.text);
+        write_all(stderr, "error: " + reply.text);
+        return refused_status;
+    }
+
+    const mirrel::ParseResult result =
+        mirrel::parse_from_args(std::span<const std::string_view>(args));
     if (const auto* cli = std::get_if<mirrel::Cli>(&result)) {
         return write_output((cli->command ? mirrel::debug_repr(*cli->command) : "None") + "\n");
     }

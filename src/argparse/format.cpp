@@ -10,8 +10,6 @@
 namespace argparse {
 namespace {
 
-constexpr std::string_view help_flag_help = "Print help";
-constexpr std::string_view version_flag_help = "Print version";
 constexpr std::string_view help_hint = "For more information, try '--help'.";
 
 std::string path_text(std::span<const Command* const> path) {

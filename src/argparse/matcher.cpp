@@ -11,6 +11,7 @@
 #include "debugrepr/utf8.hpp"
 #include "suggest.hpp"
 #include "value_parsers.hpp"
+#include "word_rules.hpp"
 
 namespace argparse {
 namespace {
@@ -23,8 +24,7 @@ struct Level {
 
     const Command* command;
     Matches matches;
-    std::size_t next_positional = 0;  // index among the command's positionals
-    const Arg* open_list = nullptr;   // a one-or-more positional still taking words
+    rules::Positionals positionals;
 };
 
 // What ends matching early: a help or version request, or an error.
@@ -69,21 +69,23 @@ class Matcher {
     }
 
     Outcome step(std::string_view word) {
-        if (!options_ended_) {
-            if (word == "--") {
+        switch (rules::word_form(word, options_ended_)) {
+            case rules::WordForm::end_of_options:
                 options_ended_ = true;
                 return std::nullopt;
-            }
-            if (word.size() > 2 && word.starts_with("--")) return long_option(word);
-            if (word.size() > 1 && word.front() == '-') return short_options(word);
+            case rules::WordForm::long_option:
+                return long_option(word);
+            case rules::WordForm::short_options:
+                return short_options(word);
+            case rules::WordForm::plain:
+                break;
         }
         return plain_word(word);
     }
 
     Outcome plain_word(std::string_view word) {
         Level& level = current();
-        const bool before_positionals = level.next_positional == 0 && level.open_list == nullptr;
-        if (!options_ended_ && level.command->has_subcommands() && before_positionals) {
+        if (rules::subcommand_may_follow(*level.command, level.positionals, options_ended_)) {
             if (word == help_subcommand_name) return help_subcommand();
             if (const Command* sub = level.command->find_subcommand(word)) {
                 levels_.emplace_back(*sub);
@@ -91,8 +93,7 @@ class Matcher {
                 return std::nullopt;
             }
         }
-        if (level.open_list != nullptr) return add_positional_value(*level.open_list, word);
-        if (const Arg* arg = nth_positional(*level.command, level.next_positional)) {
+        if (const Arg* arg = level.positionals.target(*level.command)) {
             return add_positional_value(*arg, word);
         }
         // The root and `live` declare no positionals: a word there, even after "--", can only
@@ -105,15 +106,6 @@ class Matcher {
             offer_similar(e, "", word, accepted_subcommand_names(*level.command, true));
         }
         return e;
-    }
-
-    static const Arg* nth_positional(const Command& command, std::size_t n) {
-        for (const Arg& arg : command.args) {
-            if (!arg.is_positional()) continue;
-            if (n == 0) return &arg;
-            --n;
-        }
-        return nullptr;
     }
 
     // The subcommand names a person may be offered where `command` expects one: the shown
@@ -137,13 +129,8 @@ class Matcher {
     }
 
     Outcome add_positional_value(const Arg& arg, std::string_view word) {
-        Level& level = current();
         if (auto refusal = add_value(arg, word)) return refusal;
-        if (arg.one_or_more || arg.action == Action::append) {
-            level.open_list = &arg;
-            if (arg.trailing) return take_trailing_words(arg);
-        }
-        if (level.open_list == nullptr) ++level.next_positional;
+        if (current().positionals.took(arg)) return take_trailing_words(arg);
         return std::nullopt;
     }
 
@@ -181,7 +168,7 @@ class Matcher {
     bool already_given(const Arg& arg) const { return levels_.back().matches.contains(arg.id); }
 
     Outcome option(const Arg& arg, std::optional<std::string_view> attached) {
-        if (arg.action != Action::append && already_given(arg))
+        if (!rules::repeatable(arg) && already_given(arg))
             return error(Fault::repeated_argument, arg);
         if (!arg.takes_value()) {
             if (attached) return error(Fault::unexpected_value, arg, *attached);
@@ -191,7 +178,7 @@ class Matcher {
         // The value is the next word, unless that word is itself an option word.
         if (position_ + 1 < args_.size()) {
             const std::string_view next = args_[position_ + 1];
-            if (next.empty() || next.front() != '-' || next == "-") {
+            if (rules::may_be_option_value(next)) {
                 ++position_;
                 return add_value(arg, next);
             }
@@ -200,19 +187,13 @@ class Matcher {
     }
 
     Outcome long_option(std::string_view word) {
-        const std::string_view body = word.substr(2);
-        const std::size_t equals = body.find('=');
-        const std::string_view name = body.substr(0, equals);
-        std::optional<std::string_view> attached;
-        if (equals != std::string_view::npos) attached = body.substr(equals + 1);
-
+        const rules::LongOption long_word = rules::split_long_option(word);
         const Command& command = *current().command;
-        if (!attached && name == "help") return HelpRequest{path_};
-        if (!attached && name == "version" && !command.version.empty())
-            return VersionRequest{path_};
-        for (const Arg& arg : command.args) {
-            if (!arg.long_name.empty() && arg.long_name == name) return option(arg, attached);
-        }
+        if (rules::is_help_option(long_word)) return HelpRequest{path_};
+        if (rules::is_version_option(command, long_word)) return VersionRequest{path_};
+        if (const Arg* arg = rules::find_long_option(command, long_word.name))
+            return option(*arg, long_word.attached);
+        const std::string_view name = long_word.name;
         Error e = error(Fault::unknown_argument);
         e.word = word;
         std::vector<std::string_view> names;
@@ -230,30 +211,19 @@ class Matcher {
         const Command& command = *current().command;
         std::string_view rest = word.substr(1);
         while (!rest.empty()) {
-            const std::string_view letter = rest.substr(0, debugrepr::first_utf8_char(rest).size);
-            rest.remove_prefix(letter.size());
-            if (letter == "h") return HelpRequest{path_};
-            if (letter == "V" && !command.version.empty()) return VersionRequest{path_};
-            const Arg* found = nullptr;
-            for (const Arg& arg : command.args) {
-                if (letter.size() == 1 && arg.short_name == letter.front()) found = &arg;
-            }
-            if (found == nullptr) {
+            const rules::ShortLetter letter = rules::next_short_letter(command, rest);
+            rest = letter.rest;
+            if (letter.help) return HelpRequest{path_};
+            if (letter.version) return VersionRequest{path_};
+            if (letter.arg == nullptr) {
                 Error e = error(Fault::unknown_argument);
-                e.word = rest.empty() && letter.size() + 1 == word.size()
+                e.word = rest.empty() && letter.letter.size() + 1 == word.size()
                              ? std::string(word)
-                             : "-" + std::string(letter);
+                             : "-" + std::string(letter.letter);
                 return e;
             }
-            // A value is attached after '=' (which may leave it empty) or directly.
-            std::optional<std::string_view> attached;
-            if (rest.starts_with('=')) {
-                attached = rest.substr(1);
-            } else if (found->takes_value() && !rest.empty()) {
-                attached = rest;
-            }
-            if (attached || found->takes_value()) return option(*found, attached);
-            if (auto stop = option(*found, std::nullopt)) return stop;
+            if (rules::ends_cluster(letter)) return option(*letter.arg, letter.attached);
+            if (auto stop = option(*letter.arg, std::nullopt)) return stop;
         }
         return std::nullopt;
     }

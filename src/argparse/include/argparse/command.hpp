@@ -72,4 +72,8 @@ inline constexpr std::string_view help_subcommand_name = "help";
 inline constexpr std::string_view help_subcommand_about =
     "Print this message or the help of the given subcommand(s)";
 
+// The automatic -h/--help of every command and -V/--version of a command with a version.
+inline constexpr std::string_view help_flag_help = "Print help";
+inline constexpr std::string_view version_flag_help = "Print version";
+
 }  // namespace argparse
