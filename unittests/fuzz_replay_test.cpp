@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "argument_bytes.hpp"
+#include "complete_property.hpp"
 #include "markup_escape_property.hpp"
 #include "parse_property.hpp"
 #include "runner_options_property.hpp"
@@ -47,6 +48,17 @@ TEST(FuzzReplay, ParseInputsKeepTheirProperties) {
     for (const fs::path& file : files) {
         const auto bytes = read_bytes(file);
         const auto violation = fuzzing::parse_property_violation(fuzzing::words_from_bytes(bytes));
+        EXPECT_FALSE(violation.has_value()) << file << ": " << violation.value_or("");
+    }
+}
+
+TEST(FuzzReplay, ParseInputsCompleteAsTheyParse) {
+    const auto files = inputs_of("fuzz_parse");
+    ASSERT_FALSE(files.empty()) << "no inputs under " << MIRREL_FUZZ_DIR;
+    for (const fs::path& file : files) {
+        const auto bytes = read_bytes(file);
+        const auto violation =
+            fuzzing::complete_property_violation(fuzzing::words_from_bytes(bytes));
         EXPECT_FALSE(violation.has_value()) << file << ": " << violation.value_or("");
     }
 }
