@@ -169,20 +169,28 @@ class Offer {
     }
 
   private:
-    void add(std::string_view prefix, std::string_view word, std::string_view description) {
+    // The list is made once, at the first candidate, large enough for all that `command` can
+    // offer: the only allocation of a completion.
+    void add(const Command& command, std::string_view prefix, std::string_view word,
+             std::string_view description) {
+        if (out_.candidates.capacity() == 0) {
+            std::size_t most = command.subcommands.size() + 1 + 2 * command.args.size() + 4;
+            for (const Command& sub : command.subcommands) most += sub.aliases.size();
+            out_.candidates.reserve(most);
+        }
         out_.candidates.push_back({prefix, word, description});
     }
 
     void subcommands(const Command& command) {
         for (const Command& sub : command.subcommands) {
             if (sub.hidden) continue;
-            if (sub.name.starts_with(partial_)) add({}, sub.name, sub.about);
+            if (sub.name.starts_with(partial_)) add(command, {}, sub.name, sub.about);
             for (std::string_view alias : sub.aliases) {
-                if (alias == partial_) add({}, alias, sub.about);
+                if (alias == partial_) add(command, {}, alias, sub.about);
             }
         }
         if (command.has_subcommands() && help_subcommand_name.starts_with(partial_))
-            add({}, help_subcommand_name, help_subcommand_about);
+            add(command, {}, help_subcommand_name, help_subcommand_about);
     }
 
     // The value of `arg`, written after `prefix` in the same word; `typed` is what is typed of it.
@@ -238,22 +246,23 @@ class Offer {
     void options(const Command& command) {
         for (const Arg& arg : command.args) {
             if (arg.is_positional() || given(arg)) continue;
-            if (!arg.long_name.empty()) option("--", arg.long_name, arg.help);
+            if (!arg.long_name.empty()) option(command, "--", arg.long_name, arg.help);
             const std::string_view letter(&arg.short_name, arg.short_name == '\0' ? 0 : 1);
             // A short form is offered where it is the only one, or once it is typed whole.
             if (!letter.empty() && (arg.long_name.empty() || partial_.size() == 2))
-                option("-", letter, arg.help);
+                option(command, "-", letter, arg.help);
         }
-        option("--", "help", help_flag_help);
-        if (partial_ == "-h") option("-", "h", help_flag_help);
+        option(command, "--", "help", help_flag_help);
+        if (partial_ == "-h") option(command, "-", "h", help_flag_help);
         if (!command.version.empty()) {
-            option("--", "version", version_flag_help);
-            if (partial_ == "-V") option("-", "V", version_flag_help);
+            option(command, "--", "version", version_flag_help);
+            if (partial_ == "-V") option(command, "-", "V", version_flag_help);
         }
     }
 
-    void option(std::string_view dashes, std::string_view name, std::string_view description) {
-        if (extends(dashes, name, partial_)) add(dashes, name, description);
+    void option(const Command& command, std::string_view dashes, std::string_view name,
+                std::string_view description) {
+        if (extends(dashes, name, partial_)) add(command, dashes, name, description);
     }
 
     // Whether `arg` was given in the current command and may not be given again.
