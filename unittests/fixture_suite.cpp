@@ -6,7 +6,9 @@
 //   RUNNER_FIXTURE_NO_THREADS   when set, every thread creation fails as at a thread limit
 //   RUNNER_FIXTURE_REGISTRY     "markup": a registry of one test whose name and message hold
 //                               characters that JSON and XML must escape; "many": 180 passing
-//                               tests but many_100, which fails (long terse lines)
+//                               tests but many_100, which fails (long terse lines); "twins": two
+//                               tests named `twin`, as two files' own tests can be, the second
+//                               of which fails
 
 #include <chrono>
 #include <cstdlib>
@@ -142,6 +144,10 @@ constexpr TestDescriptor markup = make(
     __LINE__);
 constexpr const TestDescriptor* markup_registry[] = {&markup};
 
+constexpr TestDescriptor twin_passes = make("twin", passing, __LINE__);
+constexpr TestDescriptor twin_fails = make("twin", failing_check, __LINE__);
+constexpr const TestDescriptor* twins_registry[] = {&twin_passes, &twin_fails};
+
 // Built at start-up: the names must outlive the run, the registry only points at them.
 struct ManyTests {
     std::vector<std::string> names;
@@ -178,9 +184,10 @@ int main(int argc, char** argv) {
     }
     const std::optional<std::string> which = variable("RUNNER_FIXTURE_REGISTRY");
     const ManyTests many;
-    const runner::Registry registry = which == "markup" ? runner::Registry(markup_registry)
-                                      : which == "many" ? runner::Registry(many.registry)
-                                                        : runner::Registry(main_registry);
+    const runner::Registry registry = which == "markup"  ? runner::Registry(markup_registry)
+                                      : which == "many"  ? runner::Registry(many.registry)
+                                      : which == "twins" ? runner::Registry(twins_registry)
+                                                         : runner::Registry(main_registry);
     // The words as the runner's own main takes them: on Windows from the UTF-16 command line.
     return runner::run_tests_with(runner::command_line_words(argc, argv), registry,
                                   runner::process_environment(), config);

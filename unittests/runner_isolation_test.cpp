@@ -342,6 +342,58 @@ TEST(RunnerIsolation, StackOverflowIsNamedInProcessAndFailsOnlyItsTestInAChild) 
     EXPECT_NE(isolated.out.find("1 passed; 1 failed"), std::string::npos) << isolated.out;
 }
 
+// Two tests of one name (each file's tests are its own): each child runs the one it was started
+// for, so both modes count the same.
+TEST(RunnerIsolation, TestsSharingANameEachRunThemselves) {
+    const std::vector<std::string> env = {"RUNNER_FIXTURE_REGISTRY=twins"};
+    for (const Result& result : {run(fixture, {"--test-threads", "1"}, env),
+                                 run_isolated(fixture, {"--test-threads", "1"}, env)}) {
+        EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 1 failed;"), std::string::npos)
+            << result.out << result.err;
+        EXPECT_EQ(result.exit_status, 101);
+    }
+}
+
+// A child runs the registry entry at the position it is given, and only when that entry carries
+// the name it was started with; its record goes to the channel named (here standard error).
+TEST(RunnerIsolation, ChildRunsOnlyTheEntryItWasStartedFor) {
+    const struct {
+        const char* position;  // nullptr: not given
+        const char* name;
+        int exit_status;
+        const char* failure;  // the record's failure message, or the error on refusal
+    } rows[] = {
+        {"7", "passes", 0, ""},
+        {"4", "fails_check", 0, "assertion `left == right` failed"},
+        {"4", "passes", 101,
+         "error: the test `passes` was asked for at position 4, which holds `fails_check`\n"},
+        {"14", "passes", 101,
+         "error: the test `passes` was asked for at position `14`, which this program's 14 tests "
+         "do not have\n"},
+        {"x", "passes", 101,
+         "error: the test `passes` was asked for at position `x`, which this program's 14 tests "
+         "do not have\n"},
+        {nullptr, "passes", 101,
+         "error: the test `passes` was asked for without its position in the registry\n"},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::string> env = {"MIRREL_TEST_CHILD_REPORT=2"};
+        if (row.position != nullptr)
+            env.push_back(std::string("MIRREL_TEST_CHILD_ENTRY=") + row.position);
+        const Result result = run(fixture, {row.name}, env);
+        const std::string label = std::string(row.position ? row.position : "-") + " " + row.name;
+        EXPECT_EQ(result.exit_status, row.exit_status) << label << ": " << result.err;
+        if (row.exit_status != 0) {
+            EXPECT_EQ(result.err, row.failure) << label;
+            continue;
+        }
+        const auto outcome = runner::decode_child_outcome(result.err);
+        ASSERT_TRUE(outcome.has_value()) << label << ": " << result.err;
+        EXPECT_EQ(outcome->failure ? outcome->failure->message.substr(0, 32) : "", row.failure)
+            << label;
+    }
+}
+
 TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
     const struct {
         bool isolate;

@@ -36,12 +36,20 @@ namespace {
 
 class ChildStrategy : public TestStrategy {
   public:
-    ChildStrategy(std::string program_name, bool capture, FailureReporting& failures)
-        : program_name_(std::move(program_name)), capture_(capture), failures_(failures) {}
+    ChildStrategy(std::string program_name, std::span<const TestDescriptor> registry, bool capture,
+                  FailureReporting& failures)
+        : program_name_(std::move(program_name)),
+          registry_(registry),
+          capture_(capture),
+          failures_(failures) {}
 
     std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) override {
         ChildCommand command;
         command.args = {program_name_, std::string(test.name)};
+        // By position, not by name: two tests may share a name (each file's are its own).
+        command.environment = {
+            {std::string(child_entry_variable),
+             std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
         command.report_channel_variable = child_channel_variable;
         command.capture_output = capture_;
         if (auto error = children_.start(id, command)) {
@@ -105,6 +113,7 @@ class ChildStrategy : public TestStrategy {
     }
 
     std::string program_name_;
+    std::span<const TestDescriptor> registry_;
     bool capture_;
     FailureReporting& failures_;
     ChildProcesses children_;
@@ -113,9 +122,10 @@ class ChildStrategy : public TestStrategy {
 
 }  // namespace
 
-std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name, bool capture,
-                                                     FailureReporting& failures) {
-    return std::make_unique<ChildStrategy>(std::move(program_name), capture, failures);
+std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name,
+                                                     std::span<const TestDescriptor> registry,
+                                                     bool capture, FailureReporting& failures) {
+    return std::make_unique<ChildStrategy>(std::move(program_name), registry, capture, failures);
 }
 
 }  // namespace runner

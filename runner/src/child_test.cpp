@@ -8,6 +8,7 @@
 #include "child_process.hpp"
 #include "child_report.hpp"
 #include "crash_note.hpp"
+#include "decimal_number.hpp"
 #include "failure_report.hpp"
 #include "test_invocation.hpp"
 #include "thread_name.hpp"
@@ -54,20 +55,33 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
 
 }  // namespace
 
+std::variant<const TestDescriptor*, std::string> entry_for_child(
+    Registry registry, const std::optional<std::string>& position, std::string_view name) {
+    const std::string wanted = "the test `" + std::string(name) + "`";
+    if (!position) return wanted + " was asked for without its position in the registry";
+    const auto parsed = parse_decimal_u64(*position);
+    const auto* index = std::get_if<std::uint64_t>(&parsed);
+    if (index == nullptr || *index >= registry.size()) {
+        return wanted + " was asked for at position `" + *position + "`, which this program's " +
+               std::to_string(registry.size()) + " tests do not have";
+    }
+    const TestDescriptor* test = registry[static_cast<std::size_t>(*index)];
+    if (test->name != name) {
+        return wanted + " was asked for at position " + *position + ", which holds `" +
+               std::string(test->name) + "`";
+    }
+    return test;
+}
+
 void run_as_child(std::string channel, const std::vector<std::string>& args, Registry registry,
                   const Environment& env) {
     const std::string_view name = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
-    const TestDescriptor* test = nullptr;
-    for (const TestDescriptor* candidate : registry) {
-        if (candidate->name == name) {
-            test = candidate;
-            break;
-        }
-    }
-    if (test == nullptr) {
-        std::cerr << "error: no test named `" << name << "` in this program\n" << std::flush;
+    const auto entry = entry_for_child(registry, env(child_entry_variable), name);
+    if (const auto* why = std::get_if<std::string>(&entry)) {
+        std::cerr << "error: " << *why << "\n" << std::flush;
         std::_Exit(101);
     }
+    const TestDescriptor* test = std::get<const TestDescriptor*>(entry);
     name_this_thread(test->name);
 
     const ThisChild run{std::move(channel), std::chrono::steady_clock::now(),

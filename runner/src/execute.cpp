@@ -205,7 +205,7 @@ ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size
                                FailureReporting& failures, RunListener& listener) {
     const std::unique_ptr<TestStrategy> strategy =
         isolates_tests(options, build_can_unwind)
-            ? child_process_strategy(plan.program_name, capture != nullptr, failures)
+            ? child_process_strategy(plan.program_name, plan.registry, capture != nullptr, failures)
             : thread_strategy(plan.worker_count, capture, failures, config.start_thread);
     Executor executor(options, plan, config, *strategy, listener);
     return executor.run(order, filtered_out);

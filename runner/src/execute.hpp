@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +23,9 @@ struct ExecutionPlan {
     std::size_t worker_count = 1;
     std::optional<std::uint64_t> shuffle_seed;  // the seed in use, shown in the start event
     std::string program_name;                   // the name child processes are started under
+    // The run's tests in registry order, which `order` points into: a child process is told the
+    // position of its test here, the same in every process of the program.
+    std::span<const TestDescriptor> registry;
 };
 
 struct ExecutionOutcome {

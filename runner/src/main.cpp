@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "child_process.hpp"
-#include "debugrepr/utf8.hpp"
-#include "platform/command_line.hpp"
-#include "platform/console.hpp"
 #include "child_test.hpp"
+#include "debugrepr/utf8.hpp"
 #include "execute.hpp"
 #include "failure_report.hpp"
 #include "junit_file.hpp"
@@ -23,6 +21,8 @@
 #include "listing.hpp"
 #include "log_file_report.hpp"
 #include "output_capture.hpp"
+#include "platform/command_line.hpp"
+#include "platform/console.hpp"
 #include "report_formats.hpp"
 #include "report_stream.hpp"
 #include "runner/run.hpp"
@@ -76,9 +76,9 @@ std::string program_name(const std::vector<std::string>& args) {
     return debugrepr::utf8_from_path(name);
 }
 
-int run(const Options& options, std::vector<TestDescriptor>& tests, const std::string& suite,
-        const std::string& program_path, const Environment& env, const RunConfig& config, ReportStream& out,
-        std::unique_ptr<LogFileReport> log_file) {
+int run(const Options& options, const std::vector<TestDescriptor>& tests, const std::string& suite,
+        const std::string& program_path, const Environment& env, const RunConfig& config,
+        ReportStream& out, std::unique_ptr<LogFileReport> log_file) {
     Selection selection = select_tests(tests, options);
     if (const auto error = apply_sharding(selection, env)) return report_error(*error);
     if (options.list) {
@@ -105,6 +105,7 @@ int run(const Options& options, std::vector<TestDescriptor>& tests, const std::s
     plan.worker_count = std::get<std::size_t>(workers);
     plan.shuffle_seed = seed;
     plan.program_name = program_path;
+    plan.registry = tests;
 
     ListenerGroup listeners;
     const ReportContext context{out, options, env, suite, stdout_is_terminal(env)};

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "failure_report.hpp"
@@ -41,8 +42,10 @@ std::unique_ptr<TestStrategy> thread_strategy(std::size_t worker_count, OutputCa
                                               FailureReporting& failures,
                                               ThreadStarter start_thread);
 
-// Each test in a child process started afresh from the running program, under `program_name`.
-std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name, bool capture,
-                                                     FailureReporting& failures);
+// Each test in a child process started afresh from the running program, under `program_name`,
+// for the test at its position in `registry`, which every test given to start() belongs to.
+std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name,
+                                                     std::span<const TestDescriptor> registry,
+                                                     bool capture, FailureReporting& failures);
 
 }  // namespace runner
