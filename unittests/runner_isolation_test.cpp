@@ -354,8 +354,10 @@ TEST(RunnerIsolation, TestsSharingANameEachRunThemselves) {
     }
 }
 
+#ifndef _WIN32
 // A child runs the registry entry at the position it is given, and only when that entry carries
-// the name it was started with; its record goes to the channel named (here standard error).
+// the name it was started with. Its record goes to the channel named, here standard error, with
+// its runner's process id (this one) and no image descriptor.
 TEST(RunnerIsolation, ChildRunsOnlyTheEntryItWasStartedFor) {
     const struct {
         const char* position;  // nullptr: not given
@@ -377,7 +379,8 @@ TEST(RunnerIsolation, ChildRunsOnlyTheEntryItWasStartedFor) {
          "error: the test `passes` was asked for without its position in the registry\n"},
     };
     for (const auto& row : rows) {
-        std::vector<std::string> env = {"MIRREL_TEST_CHILD_REPORT=2"};
+        std::vector<std::string> env = {"MIRREL_TEST_CHILD_REPORT=2," +
+                                        std::to_string(getpid()) + ",-1"};
         if (row.position != nullptr)
             env.push_back(std::string("MIRREL_TEST_CHILD_ENTRY=") + row.position);
         const Result result = run(fixture, {row.name}, env);
@@ -393,6 +396,7 @@ TEST(RunnerIsolation, ChildRunsOnlyTheEntryItWasStartedFor) {
             << label;
     }
 }
+#endif
 
 TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
     const struct {

@@ -35,6 +35,14 @@ struct ChildEnd {
     long long code = 0;  // the exit status, the signal's number or the exception's code
 };
 
+// Why a child could not be started.
+struct StartFailure {
+    std::string message;
+    // True when the system lacks something that a running child gives back when it ends (open
+    // files, memory, processes): the start may succeed once one has ended.
+    bool for_lack_of_resources = false;
+};
+
 struct ChildRun {
     std::size_t id = 0;  // the id the child was started with
     std::string output;  // empty when output was not captured
@@ -47,16 +55,22 @@ class ChildProcesses {
   public:
     using Clock = std::chrono::steady_clock;
 
+    // While it exists, a signal that asks the process to end (an interrupt, a termination, a
+    // hang-up) ends every child with what it started, then the process as the signal asks. Where
+    // the system allows, a child also ends when its runner dies without warning. One at a time in
+    // a process.
     ChildProcesses();
     ~ChildProcesses();  // ends and reaps the children still running
     ChildProcesses(const ChildProcesses&) = delete;
     ChildProcesses& operator=(const ChildProcesses&) = delete;
 
-    // Starts a child; the error's text when it could not be started.
-    std::optional<std::string> start(std::size_t id, const ChildCommand& command);
+    // Starts a child from the image of the program the process started with (a rebuild meanwhile
+    // does not reach the children); why it could not be started otherwise.
+    std::optional<StartFailure> start(std::size_t id, const ChildCommand& command);
 
     // Waits until a child has ended and returns what it left; empty when the deadline came first
-    // or when no child is running.
+    // or when no child is running. A child has ended when its process has, whatever a program it
+    // started still holds open.
     std::optional<ChildRun> wait_any(std::optional<Clock::time_point> deadline);
 
     std::size_t running() const;
@@ -69,7 +83,7 @@ class ChildProcesses {
 // In a child: the report channel its runner named in the variable, which is removed from the
 // environment so that programs the test starts do not take the channel for theirs. Empty in a
 // process that is not a runner's child. Where the platform needs it, the process is also made
-// ready to end in ways its runner can tell apart.
+// ready to end in ways its runner can tell apart, and to end with its runner.
 std::optional<std::string> take_report_channel(std::string_view variable);
 
 // In a child: writes to the report channel. False when it could not be written whole.

@@ -1,7 +1,8 @@
 // Child processes on Windows: CreateProcessW of the running program's own file with an
 // environment block of its own, and two overlapped pipes per child (output, report), each child
-// watched by a thread of its own. One thread per child rather than one wait over all of them: a
-// wait takes at most 64 handles, and a run may have more children than that.
+// watched by a thread of its own, all of them in a job that ends them once the runner is gone. One
+// thread per child rather than one wait over all of them: a wait takes at most 64 handles, and a
+// run may have more children than that.
 
 #include <fcntl.h>
 #include <io.h>
@@ -46,6 +47,30 @@ std::string system_message(DWORD error) {
 
 std::string failure(std::string_view what) {
     return std::string(what) + ": " + system_message(GetLastError());
+}
+
+// Why a child could not be started, from the last error.
+StartFailure start_failure(std::string_view what) {
+    const DWORD error = GetLastError();
+    const bool for_lack_of_resources =
+        error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY ||
+        error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES ||
+        error == ERROR_COMMITMENT_LIMIT;
+    return {failure(what), for_lack_of_resources};
+}
+
+// A job that ends every process in it once the last handle to it closes: the runner's, when it
+// ends in any way. A child and what it starts are in it.
+HANDLE job_ending_with_runner() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
 }
 
 class Handle {
@@ -267,6 +292,8 @@ class PipeReader {
 
 struct ChildProcesses::State {
     std::wstring program = own_executable();
+    // Absent where the system gives none (the children then outlive a runner that dies).
+    Handle job = Handle(job_ending_with_runner());
     std::mutex mutex;
     std::condition_variable ended;
     std::deque<ChildRun> finished;  // guarded by mutex
@@ -337,15 +364,15 @@ std::size_t ChildProcesses::running() const {
     return state_->running;
 }
 
-std::optional<std::string> ChildProcesses::start(std::size_t id, const ChildCommand& command) {
-    if (state_->program.empty()) return failure("cannot find the running program");
+std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command) {
+    if (state_->program.empty()) return start_failure("cannot find the running program");
     std::optional<Pipe> report = make_pipe();
-    if (!report) return failure("cannot create a pipe");
+    if (!report) return start_failure("cannot create a pipe");
     std::optional<Pipe> output;
     Handle input, output_write, error_write;
     if (command.capture_output) {
         output = make_pipe();
-        if (!output) return failure("cannot create a pipe");
+        if (!output) return start_failure("cannot create a pipe");
     } else {
         output_write = inheritable_copy(STD_OUTPUT_HANDLE);
         error_write = inheritable_copy(STD_ERROR_HANDLE);
@@ -373,7 +400,7 @@ std::optional<std::string> ChildProcesses::start(std::size_t id, const ChildComm
     std::vector<unsigned char> attributes_memory(attributes_size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_memory.data());
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size))
-        return failure("cannot start a child process");
+        return start_failure("cannot start a child process");
     const bool listed = UpdateProcThreadAttribute(
         attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
         inherited.size() * sizeof(HANDLE), nullptr, nullptr);
@@ -382,14 +409,18 @@ std::optional<std::string> ChildProcesses::start(std::size_t id, const ChildComm
     std::wstring command_line = quoted_command_line(command.args);
     std::wstring environment = environment_block(command, report->write.get());
     PROCESS_INFORMATION started{};
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
     const BOOL ok =
-        listed && CreateProcessW(state_->program.c_str(), command_line.data(), nullptr, nullptr,
-                                 TRUE, CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
-                                 environment.data(), nullptr, &startup.StartupInfo, &started);
-    const std::optional<std::string> error =
-        ok ? std::nullopt : std::optional(failure("cannot start a child process"));
+        listed &&
+        CreateProcessW(state_->program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+                       environment.data(), nullptr, &startup.StartupInfo, &started);
+    const std::optional<StartFailure> error =
+        ok ? std::nullopt : std::optional(start_failure("cannot start a child process"));
     DeleteProcThreadAttributeList(attributes);
     if (error) return error;
+    if (state_->job) AssignProcessToJobObject(state_->job.get(), started.hProcess);
+    ResumeThread(started.hThread);
     CloseHandle(started.hThread);
 
     // The child holds the write ends now; the pipes end when it (and what it started) let go.

@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <unordered_map>
 
@@ -44,24 +45,16 @@ class ChildStrategy : public TestStrategy {
           failures_(failures) {}
 
     std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) override {
-        ChildCommand command;
-        command.args = {program_name_, std::string(test.name)};
-        // By position, not by name: two tests may share a name (each file's are its own).
-        command.environment = {
-            {std::string(child_entry_variable),
-             std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
-        command.report_channel_variable = child_channel_variable;
-        command.capture_output = capture_;
-        if (auto error = children_.start(id, command)) {
-            Invocation invocation;
-            invocation.crash = "could not be started: " + *error;
-            return invocation;
+        if (!waiting_.empty()) {
+            // Others already wait for a running child to end: this one waits behind them.
+            waiting_.push_back({id, &test});
+            return std::nullopt;
         }
-        started_[id] = {&test, Clock::now()};
-        return std::nullopt;
+        return start_or_wait(id, test);
     }
 
     std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) override {
+        if (std::optional<FinishedTest> failed = start_waiting()) return failed;
         std::optional<ChildRun> run = children_.wait_any(deadline);
         if (!run) return std::nullopt;
         const auto found = started_.find(run->id);
@@ -72,6 +65,50 @@ class ChildStrategy : public TestStrategy {
     }
 
   private:
+    struct Waiting {
+        std::size_t id;
+        const TestDescriptor* test;
+    };
+
+    // Starts the test's child. A child that cannot be started for want of what running children
+    // hold (open files, processes) waits until one of them has ended; with none running, the test
+    // fails.
+    std::optional<Invocation> start_or_wait(std::size_t id, const TestDescriptor& test) {
+        ChildCommand command;
+        command.args = {program_name_, std::string(test.name)};
+        // By position, not by name: two tests may share a name (each file's are its own).
+        command.environment = {
+            {std::string(child_entry_variable),
+             std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
+        command.report_channel_variable = child_channel_variable;
+        command.capture_output = capture_;
+        if (auto failure = children_.start(id, command)) {
+            if (failure->for_lack_of_resources && children_.running() > 0) {
+                waiting_.push_front({id, &test});
+                return std::nullopt;
+            }
+            Invocation invocation;
+            invocation.crash = "could not be started: " + failure->message;
+            return invocation;
+        }
+        started_[id] = {&test, Clock::now()};
+        return std::nullopt;
+    }
+
+    // Starts the tests that wait, in their order, as far as the system lets them; a test that can
+    // never start (nothing is running) is returned as finished.
+    std::optional<FinishedTest> start_waiting() {
+        while (!waiting_.empty()) {
+            const Waiting next = waiting_.front();
+            waiting_.pop_front();
+            if (std::optional<Invocation> failed = start_or_wait(next.id, *next.test)) {
+                return FinishedTest{next.id, std::move(*failed)};
+            }
+            if (!waiting_.empty() && waiting_.front().id == next.id) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     struct Started {
         const TestDescriptor* test;
         Clock::time_point at;
@@ -118,6 +155,7 @@ class ChildStrategy : public TestStrategy {
     FailureReporting& failures_;
     ChildProcesses children_;
     std::unordered_map<std::size_t, Started> started_;
+    std::deque<Waiting> waiting_;
 };
 
 }  // namespace

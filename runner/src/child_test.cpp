@@ -10,6 +10,7 @@
 #include "crash_note.hpp"
 #include "decimal_number.hpp"
 #include "failure_report.hpp"
+#include "platform/thread_identity.hpp"
 #include "test_invocation.hpp"
 #include "thread_name.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 // The test this process runs for its runner, for a failed check that cannot unwind.
 struct ThisChild {
     std::string channel;
+    long process = 0;  // the process its runner started: only that one reports
     std::chrono::steady_clock::time_point started;
     bool backtrace = false;
 };
@@ -40,6 +42,8 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
 
 // Everything the test wrote reaches the pipes before the report says it has ended.
 [[noreturn]] void report_and_exit(const ThisChild& run, std::optional<ChildFailure> failure) {
+    // A copy that the test forked and that failed a check where no exception can carry it.
+    if (current_process_id() != run.process) std::_Exit(101);
     std::cout.flush();
     std::cerr.flush();
     std::clog.flush();
@@ -84,7 +88,7 @@ void run_as_child(std::string channel, const std::vector<std::string>& args, Reg
     const TestDescriptor* test = std::get<const TestDescriptor*>(entry);
     name_this_thread(test->name);
 
-    const ThisChild run{std::move(channel), std::chrono::steady_clock::now(),
+    const ThisChild run{std::move(channel), current_process_id(), std::chrono::steady_clock::now(),
                         FailureReporting::from_environment(env).backtrace_enabled()};
     this_child = &run;
     CallResult call = call_test_function(*test);

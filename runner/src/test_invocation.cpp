@@ -1,9 +1,11 @@
 #include "test_invocation.hpp"
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
 #include "platform/exception_type.hpp"
+#include "platform/thread_identity.hpp"
 
 namespace runner {
 namespace {
@@ -17,9 +19,20 @@ void call_unguarded(const TestDescriptor& test, CallResult& result) {
     if (!outcome.ok()) result.returned_failure = std::move(outcome.failure);
 }
 
+// A test that forks and lets the copy return brings the copy back here: it is not the process
+// the run belongs to, and running on would run or report tests a second time. It ends at once,
+// with nothing flushed (its buffers hold the original's unwritten output too), its status telling
+// whoever waits for it whether its part of the test passed.
+void end_if_a_copy(long process, const CallResult& result) {
+    if (current_process_id() == process) return;
+    const bool passed = !result.returned_failure && !result.raised;
+    std::_Exit(passed ? 0 : 101);
+}
+
 }  // namespace
 
 CallResult call_test_function(const TestDescriptor& test) {
+    const long process = current_process_id();
     CallResult result;
 #if defined(__cpp_exceptions)
     try {
@@ -39,6 +52,7 @@ CallResult call_test_function(const TestDescriptor& test) {
     // A failed check cannot unwind here: it ends the process (see stop_test_without_unwinding).
     call_unguarded(test, result);
 #endif
+    end_if_a_copy(process, result);
     return result;
 }
 

@@ -9,4 +9,8 @@ long current_os_thread_id() {
     return static_cast<long>(::syscall(SYS_gettid));
 }
 
+long current_process_id() {
+    return static_cast<long>(::getpid());
+}
+
 }  // namespace runner

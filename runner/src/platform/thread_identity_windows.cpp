@@ -8,4 +8,8 @@ long current_os_thread_id() {
     return static_cast<long>(GetCurrentThreadId());
 }
 
+long current_process_id() {
+    return static_cast<long>(GetCurrentProcessId());
+}
+
 }  // namespace runner

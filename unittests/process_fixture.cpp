@@ -1,0 +1,91 @@
+// A test program whose cases act on processes, as tests of programs that start others do: one
+// forks and lets both copies return, one leaves a program running that holds its output, one
+// starts a program and then waits to be released. Run as a process by the isolation tests; the
+// directory in PROCESS_FIXTURE_DIR is where the cases leave process ids and look for their release;
+// with PROCESS_FIXTURE_NO_THREADS set, every thread creation fails as at a thread limit, so that
+// tests run on the runner's own thread.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "runner/register.hpp"
+#include "runner/run.hpp"
+
+extern char** environ;
+
+namespace {
+
+std::string in_fixture_dir(const std::string& name) {
+    const char* dir = std::getenv("PROCESS_FIXTURE_DIR");
+    return std::string(dir != nullptr ? dir : ".") + "/" + name;
+}
+
+// Written whole or not at all: a reader never sees half a line.
+void publish(const std::string& name, const std::string& text) {
+    const std::string path = in_fixture_dir(name);
+    std::ofstream(path + ".part") << text;
+    RUNNER_CHECK(std::rename((path + ".part").c_str(), path.c_str()) == 0);
+}
+
+// `sleep SECONDS`, which keeps this process's output descriptors open as long as it runs.
+pid_t start_sleeper(const char* seconds) {
+    char sleep[] = "sleep";
+    char* argv[] = {sleep, const_cast<char*>(seconds), nullptr};
+    pid_t pid = 0;
+    RUNNER_CHECK(posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0);
+    return pid;
+}
+
+}  // namespace
+
+RUNNER_TEST(blocks_until_released) {
+    const pid_t sleeper = start_sleeper("300");
+    publish("pids", std::to_string(getpid()) + " " + std::to_string(sleeper) + "\n");
+    struct stat info;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (stat(in_fixture_dir("release").c_str(), &info) != 0 &&
+           std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
+}
+
+// The copy returns first; the original then returns too, as a test that forgot to end its
+// copy would.
+RUNNER_TEST(forks_and_returns) {
+    const pid_t copy = fork();
+    RUNNER_CHECK(copy >= 0);
+    if (copy > 0) waitpid(copy, nullptr, 0);
+}
+
+// The program it leaves behind holds the test's output open long after the test has ended.
+RUNNER_TEST(leaves_a_program_running) {
+    publish("left_running", std::to_string(start_sleeper("30")) + "\n");
+}
+
+RUNNER_TEST(passes) {}
+
+int main(int argc, char** argv) {
+    runner::RunConfig config;
+    if (std::getenv("PROCESS_FIXTURE_NO_THREADS") != nullptr) {
+        config.start_thread = [](std::function<void()>) -> std::thread {
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        };
+    }
+    const std::vector<const runner::TestDescriptor*> tests = runner::registered_tests();
+    return runner::run_tests_with(std::vector<std::string>(argv, argv + argc), tests,
+                                  runner::process_environment(), config);
+}
