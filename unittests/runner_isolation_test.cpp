@@ -4,12 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "child_process.hpp"
 #include "child_report.hpp"
@@ -379,8 +395,8 @@ TEST(RunnerIsolation, ChildRunsOnlyTheEntryItWasStartedFor) {
          "error: the test `passes` was asked for without its position in the registry\n"},
     };
     for (const auto& row : rows) {
-        std::vector<std::string> env = {"MIRREL_TEST_CHILD_REPORT=2," +
-                                        std::to_string(getpid()) + ",-1"};
+        std::vector<std::string> env = {"MIRREL_TEST_CHILD_REPORT=2," + std::to_string(getpid()) +
+                                        ",-1"};
         if (row.position != nullptr)
             env.push_back(std::string("MIRREL_TEST_CHILD_ENTRY=") + row.position);
         const Result result = run(fixture, {row.name}, env);
@@ -394,6 +410,240 @@ TEST(RunnerIsolation, ChildRunsOnlyTheEntryItWasStartedFor) {
         ASSERT_TRUE(outcome.has_value()) << label << ": " << result.err;
         EXPECT_EQ(outcome->failure ? outcome->failure->message.substr(0, 32) : "", row.failure)
             << label;
+    }
+}
+#endif
+
+#ifdef __linux__
+// Processes a test leaves, and the runner started in the background so that it can be signalled.
+namespace processes {
+
+const std::string fixture = RUNNER_PROCESS_FIXTURE_PATH;
+
+// A directory of its own for one run of the process fixture, removed with what is in it.
+struct FixtureDir {
+    std::string path;
+    FixtureDir() {
+        char pattern[] = "/tmp/runner_processes_XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~FixtureDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string read_file(const std::string& path) {
+    return child_process::read_file(path);
+}
+
+// Waits (a minute at most) until the file holds a whole line; its text, empty if it never did.
+std::string wait_for_line(const std::string& path, const std::string& wanted = "") {
+    for (int i = 0; i < 6000; ++i) {
+        const std::string text = read_file(path);
+        if (!text.empty() && text.back() == '\n' && text.find(wanted) != std::string::npos)
+            return text;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+// Runs, or is a zombie no one has reaped yet.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t state = line.rfind(')');
+    return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
+}
+
+bool ends_soon(pid_t pid) {
+    for (int i = 0; i < 1000 && running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !running(pid);
+}
+
+// A program started with the usual end signals at their defaults (whatever this process was
+// told to ignore), its output in files. With `without_pidfd`, pidfd_open is refused to it and
+// its children as by an older kernel or a seccomp policy.
+struct Background {
+    pid_t pid = -1;
+    std::string out_path = child_process::temp_path();
+    std::string err_path = child_process::temp_path();
+
+    Background(const std::vector<std::string>& args, const std::vector<std::string>& env,
+               bool without_pidfd = false) {
+        std::vector<char*> argv, envp;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        for (const std::string& var : env) envp.push_back(const_cast<char*>(var.c_str()));
+        envp.push_back(nullptr);
+        pid = fork();
+        if (pid != 0) return;
+        const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+        const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (without_pidfd) refuse_pidfd_open();
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ~Background() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::remove(out_path.c_str());
+        std::remove(err_path.c_str());
+    }
+
+    // The raw wait status.
+    int wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+
+    static void refuse_pidfd_open() {
+#ifdef __NR_pidfd_open
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program = {static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(126);
+#endif
+    }
+};
+
+pid_t pid_at(const std::string& line, std::size_t word) {
+    std::istringstream words(line);
+    long pid = -1;
+    for (std::size_t i = 0; i <= word; ++i) words >> pid;
+    return static_cast<pid_t>(pid);
+}
+
+}  // namespace processes
+
+// A test that forks and lets both copies return is run and reported once, by the process the run
+// belongs to, in a child process and in the runner's own (on a worker thread or on its main
+// thread).
+TEST(RunnerIsolation, ForkedCopyOfATestNeitherRunsNorReportsAnything) {
+    const std::vector<std::vector<std::string>> envs = {
+        {"MIRREL_TEST_ISOLATE=1"}, {}, {"PROCESS_FIXTURE_NO_THREADS=1"}};
+    for (const std::vector<std::string>& env : envs) {
+        for (const char* threads : {"1", "2"}) {
+            const Result result =
+                run(processes::fixture,
+                    {"--exact", "forks_and_returns", "passes", "--test-threads", threads}, env);
+            const std::string label = (env.empty() ? "threads" : env[0]) + " " + threads;
+            EXPECT_EQ(result.out.find("test result:"), result.out.rfind("test result:"))
+                << label << result.out;
+            EXPECT_NE(result.out.find("test result: ok. 2 passed; 0 failed;"), std::string::npos)
+                << label << result.out;
+            EXPECT_EQ(result.exit_status, 0) << label;
+        }
+    }
+}
+
+// A test whose program outlives it, holding its output open, ends when its process does: also
+// where pidfd_open is refused (older kernels, seccomp, valgrind). The program must still run when
+// the run is over.
+TEST(RunnerIsolation, ATestEndsWithItsProcessWhateverItLeftRunning) {
+    for (const bool without_pidfd : {false, true}) {
+        const processes::FixtureDir dir;
+        processes::Background runner(
+            {processes::fixture, "--exact", "leaves_a_program_running", "passes"},
+            {"MIRREL_TEST_ISOLATE=1", "PROCESS_FIXTURE_DIR=" + dir.path}, without_pidfd);
+        const int status = runner.wait();
+        const pid_t left = processes::pid_at(processes::read_file(dir / "left_running"), 0);
+        EXPECT_TRUE(left > 0 && processes::running(left)) << without_pidfd;
+        if (left > 0) kill(left, SIGKILL);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << without_pidfd << " " << status;
+        EXPECT_NE(processes::read_file(runner.out_path).find("test result: ok. 2 passed;"),
+                  std::string::npos)
+            << processes::read_file(runner.out_path);
+    }
+}
+
+// Interrupted, terminated or hung up, the runner ends every child with what the child started,
+// then itself by the same signal, its log file in whole lines. Killed outright, it cannot: its
+// children end with it all the same.
+TEST(RunnerIsolation, SignalsEndTheRunnerWithItsChildren) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        const processes::FixtureDir dir;
+        processes::Background runner({processes::fixture, "--test-threads", "2", "--logfile",
+                                      dir / "log", "--exact", "blocks_until_released", "passes"},
+                                     {"MIRREL_TEST_ISOLATE=1", "PROCESS_FIXTURE_DIR=" + dir.path});
+        const std::string pids = processes::wait_for_line(dir / "pids");
+        ASSERT_FALSE(pids.empty()) << signal;
+        ASSERT_FALSE(processes::wait_for_line(dir / "log", "ok passes\n").empty()) << signal;
+        const pid_t child = processes::pid_at(pids, 0), grandchild = processes::pid_at(pids, 1);
+        kill(runner.pid, signal);
+        const int status = runner.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        EXPECT_TRUE(processes::ends_soon(child)) << signal;
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(processes::ends_soon(grandchild)) << signal;
+        }
+        EXPECT_EQ(processes::read_file(dir / "log"), "ok passes\n") << signal;
+        kill(child, SIGKILL);
+        kill(grandchild, SIGKILL);
+    }
+}
+
+// A rebuild while the run goes on (the program's file replaced) does not reach its children.
+TEST(RunnerIsolation, ChildrenRunTheImageTheRunStartedWith) {
+    const processes::FixtureDir dir;
+    const std::string program = dir / "tests";
+    std::filesystem::copy_file(processes::fixture, program);
+    processes::Background runner(
+        {program, "--test-threads", "1", "--exact", "blocks_until_released", "passes"},
+        {"MIRREL_TEST_ISOLATE=1", "PROCESS_FIXTURE_DIR=" + dir.path});
+    ASSERT_FALSE(processes::wait_for_line(dir / "pids").empty());
+    std::ofstream(dir / "rebuilt") << "#!/bin/sh\nexit 7\n";
+    std::filesystem::permissions(dir / "rebuilt", std::filesystem::perms::owner_all);
+    std::filesystem::rename(dir / "rebuilt", program);
+    std::ofstream(dir / "release") << "";
+    const int status = runner.wait();
+    const std::string out = processes::read_file(runner.out_path);
+    EXPECT_NE(out.find("test result: ok. 2 passed; 0 failed;"), std::string::npos) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// With few descriptors to be had, a child that cannot be started yet waits while others run; with
+// none running, its test fails.
+TEST(RunnerIsolation, StartsWaitForDescriptorsWhileChildrenRun) {
+    const struct {
+        const char* limit;
+        const char* summary;
+    } rows[] = {
+        {"16", "test result: FAILED. 179 passed; 1 failed;"},
+        {"8", "test result: FAILED. 0 passed; 180 failed;"},
+    };
+    for (const auto& row : rows) {
+        const Result result =
+            run_isolated("/bin/sh",
+                         {"-c", std::string("ulimit -n ") + row.limit + " && exec \"$0\" \"$@\"",
+                          fixture, "-q", "--test-threads", "80"},
+                         {"RUNNER_FIXTURE_REGISTRY=many"});
+        EXPECT_NE(result.out.find(row.summary), std::string::npos) << row.limit << result.out;
+        const bool none_started = std::string(row.limit) == "8";
+        EXPECT_EQ(result.out.find("could not be started: cannot create a pipe: Too many open "
+                                  "files") != std::string::npos,
+                  none_started)
+            << row.limit;
+        EXPECT_EQ(result.exit_status, 101);
     }
 }
 #endif
