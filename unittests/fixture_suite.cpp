@@ -4,11 +4,9 @@
 // Three variables shape it for those tests (they are the fixture's, not the runner's):
 //   RUNNER_FIXTURE_SLOW_MS      the slow-test threshold in milliseconds (default: the runner's)
 //   RUNNER_FIXTURE_NO_THREADS   when set, every thread creation fails as at a thread limit
-//   RUNNER_FIXTURE_REGISTRY     "markup": a registry of one test whose name and message hold
-//                               characters that JSON and XML must escape; "many": 180 passing
-//                               tests but many_100, which fails (long terse lines); "twins": two
-//                               tests named `twin`, as two files' own tests can be, the second
-//                               of which fails
+//   RUNNER_FIXTURE_REGISTRY     "markup": one test whose name and message need escaping in JSON
+//                               and XML; "many": 180 passing tests but many_100, which fails (long
+//                               terse lines); "twins": two tests named twin, the second failing
 
 #include <chrono>
 #include <cstdlib>
