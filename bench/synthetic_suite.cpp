@@ -1,4 +1,5 @@
-// A registry of N trivial passing tests built at run time: `synthetic_suite N [runner options]`.
+// A registry of N trivial passing tests built at run time: `synthetic_suite N [runner options]`,
+// N at most 10,000,000.
 // Its wall time and peak memory against N show whether the runner's cost per test is flat.
 
 #include <cstdint>
@@ -21,14 +22,16 @@ runner::TestOutcome trivial() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<SyntheticRun> run = synthetic_run(argc, argv, SIZE_MAX);
+    constexpr std::string_view prefix = "synthetic_";
+    constexpr std::size_t digits = 7;
+    constexpr std::size_t width = prefix.size() + digits;
+    // As many tests as the digits can name apart.
+    constexpr std::size_t most_tests = 10'000'000;
+    const std::optional<SyntheticRun> run = synthetic_run(argc, argv, most_tests);
     if (!run) return 2;
     const std::size_t count = run->count;
     // Built the way a program's own registry costs little at start-up (each child builds it
     // again): the names side by side in one block, written digit by digit.
-    constexpr std::string_view prefix = "synthetic_";
-    constexpr std::size_t digits = 7;
-    constexpr std::size_t width = prefix.size() + digits;
     std::vector<char> names(count * width);
     std::vector<runner::TestDescriptor> tests(count);
     std::vector<const runner::TestDescriptor*> registry(count);

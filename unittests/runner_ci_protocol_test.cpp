@@ -2,6 +2,7 @@
 // shard per process, a status file that says sharding was honoured, a marker file that is left
 // behind only when the program ends before its time.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -101,6 +102,14 @@ TEST(CiProtocol, UnusableShardVariablesStopTheRunAndTouchNothing) {
          "error: invalid sharding: TEST_TOTAL_SHARDS=`two` is not a number (invalid digit found "
          "in string)\n"},
         {{"TEST_TOTAL_SHARDS=2"}, "error: invalid sharding: TEST_SHARD_INDEX is not set\n"},
+        // A value is quoted as the other messages quote words: nothing it holds reaches the
+        // console as a control sequence or a line break.
+        {{"TEST_TOTAL_SHARDS=3", "TEST_SHARD_INDEX=\x1b[2J\n1"},
+         "error: invalid sharding: TEST_SHARD_INDEX=`\\u{1b}[2J\\n1` is not a number (invalid "
+         "digit found in string)\n"},
+        {{"TEST_TOTAL_SHARDS=18446744073709551616", "TEST_SHARD_INDEX=0"},
+         "error: invalid sharding: TEST_TOTAL_SHARDS=`18446744073709551616` is not a number "
+         "(number too large to fit in target type)\n"},
     };
     for (const auto& c : cases) {
         const std::string status_file = fresh_path();
@@ -111,6 +120,34 @@ TEST(CiProtocol, UnusableShardVariablesStopTheRunAndTouchNothing) {
         EXPECT_EQ(result.err, c.error);
         EXPECT_EQ(result.out, "");
         EXPECT_FALSE(fs::exists(status_file));
+    }
+}
+
+// However large the total, a shard holds exactly the tests at its positions, in registry order.
+TEST(CiProtocol, HugeTotalsKeepExactlyTheIndexsTests) {
+    const struct {
+        std::string total;
+        std::string index;
+        std::vector<std::string> tests;
+    } cases[] = {
+        {"18446744073709551615", "2", {"exits_midway"}},
+        {"18446744073709551615", "0", {"adds"}},
+        {"18446744073709551615", "18446744073709551614", {}},
+        {"9223372036854775809", "4", {"not_yet"}},
+        {"4", "0", {"adds", "not_yet"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total + " " + c.index);
+        const Result shard =
+            run_program(PROTOCOL_FIXTURE_PATH, {"--test-threads", "1"},
+                        {"TEST_TOTAL_SHARDS=" + c.total, "TEST_SHARD_INDEX=" + c.index});
+        const std::regex line(R"(^test (\S+) \.\.\. )", std::regex::multiline);
+        std::vector<std::string> order;
+        for (auto it = std::sregex_iterator(shard.out.begin(), shard.out.end(), line);
+             it != std::sregex_iterator(); ++it) {
+            order.push_back((*it)[1]);
+        }
+        EXPECT_EQ(order, c.tests) << shard.out << shard.err;
     }
 }
 
@@ -137,6 +174,36 @@ TEST(CiProtocol, ThePrematureExitMarkerIsLeftOnlyWhenTheProgramEndsEarly) {
     fs::remove(marker);
 }
 
+// The engine reads "no marker" as "ended normally": a marker that cannot be made is an error, and
+// whatever was at the path before the program started is not the program's to remove.
+TEST(CiProtocol, AMarkerThatCannotBeCreatedStopsTheRunAndNothingElseIsRemoved) {
+    const std::string directory = fresh_path();
+    fs::create_directory(directory);
+    const std::string someones_file = child_process::temp_path();
+    std::ofstream(someones_file) << "kept\n";
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {directory, "File exists"},
+        {someones_file, "File exists"},
+        {"/nonexistent-directory/marker", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Result result =
+            run_program(PROTOCOL_FIXTURE_PATH, {}, {"TEST_PREMATURE_EXIT_FILE=" + c.path});
+        EXPECT_EQ(result.exit_status, 101);
+        EXPECT_EQ(result.err, "error: cannot create the premature-exit marker `" + c.path +
+                                  "`: " + c.reason + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_EQ(child_process::read_file(someones_file), "kept\n");
+    fs::remove(directory);
+    fs::remove(someones_file);
+}
+
 TEST(CiProtocol, RegisteredTestsRunInNameOrderThroughTheReadyMadeMain) {
     const Result result = run_program(PROTOCOL_FIXTURE_PATH, {"--test-threads", "1"});
     EXPECT_EQ(result.exit_status, 101);
@@ -150,6 +217,35 @@ TEST(CiProtocol, RegisteredTestsRunInNameOrderThroughTheReadyMadeMain) {
                                                "not_yet"}));
     EXPECT_NE(result.out.find("test not_yet ... ignored, later\n"), std::string::npos);
     EXPECT_NE(result.out.find("  left: 2.5\n right: 3.0\n"), std::string::npos) << result.out;
+}
+
+// Two files' RUNNER_TEST(parses_input) would be one name for two tests: `--exact` would run both
+// and CTest would register the name twice. Nothing is listed or run, whatever the command line.
+TEST(CiProtocol, TestsSharingANameAreRefusedBeforeAnythingIsListedOrRun) {
+    // The files as the compiler named them: relative to the project, or to the build directory
+    // where a compiler cache rewrote the paths it was given.
+    const std::regex refusal(
+        "error: the test name `parses_input` is registered 2 times: "
+        "(\\.\\./)?unittests/duplicate_fixture_a\\.cpp:6 and "
+        "(\\.\\./)?unittests/duplicate_fixture_b\\.cpp:4\n"
+        "error: the test name `writes_output` is registered 2 times: "
+        "(\\.\\./)?unittests/duplicate_fixture_a\\.cpp:8 and "
+        "(\\.\\./)?unittests/duplicate_fixture_b\\.cpp:5\n");
+    const std::vector<std::vector<std::string>> command_lines = {
+        {},
+        {"--exact", "parses_input"},
+        {"counts_words"},
+        {"--list"},
+        {"--list", "--format", "terse"},  // what CTest discovery runs
+        {"-Z", "unstable-options", "--format", "json", "--list"},
+    };
+    for (const auto& args : command_lines) {
+        SCOPED_TRACE(args.empty() ? "(no arguments)" : args.back());
+        const Result result = run_program(DUPLICATE_FIXTURE_PATH, args, {"MIRREL_TEST_UNSTABLE=1"});
+        EXPECT_EQ(result.exit_status, 101);
+        EXPECT_TRUE(std::regex_match(result.err, refusal)) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
 }
 
 // What differs between two runs of the same tests: the time taken and the threads' ids.
@@ -216,9 +312,16 @@ TEST(CiProtocol, AJunitFileThatCannotBeCreatedStopsTheRun) {
         run_program(CLI_PARSE_PATH, {}, {"XML_OUTPUT_FILE=/nonexistent-directory/report.xml"});
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_EQ(result.err,
-              "error: cannot create the JUnit file /nonexistent-directory/report.xml: No such file "
-              "or directory\n");
+              "error: cannot create the JUnit file `/nonexistent-directory/report.xml`: No such "
+              "file or directory\n");
     EXPECT_EQ(result.out, "");
+
+    // Its path is quoted as the other messages quote words.
+    const Result escaped =
+        run_program(CLI_PARSE_PATH, {}, {"XML_OUTPUT_FILE=/nonexistent-directory/\x1b[2J\n.xml"});
+    EXPECT_EQ(escaped.err,
+              "error: cannot create the JUnit file `/nonexistent-directory/\\u{1b}[2J\\n.xml`: No "
+              "such file or directory\n");
 }
 
 }  // namespace

@@ -429,8 +429,14 @@ TEST(RunnerEndToEnd, ExitStatusesAndErrorMessages) {
         {{"--logfile", "/nonexistent/dir/log"},
          {},
          101,
-         "warning: `--logfile` is deprecated",
+         "warning: `--logfile` is deprecated\n",
          "error: cannot create the log file `/nonexistent/dir/log`: No such file or directory\n"},
+        // The warning's line is closed by whatever stops the run before its report.
+        {{"--logfile", "/dev/null"},
+         {"TEST_TOTAL_SHARDS=0", "TEST_SHARD_INDEX=0"},
+         101,
+         "warning: `--logfile` is deprecated\n",
+         "error: invalid sharding: TEST_TOTAL_SHARDS is 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "debugrepr/debug_text.hpp"
 #include "debugrepr/utf8.hpp"
 #include "platform/files.hpp"
 #include "report_formats.hpp"
@@ -18,7 +19,8 @@ std::variant<std::unique_ptr<JunitFile>, std::string> JunitFile::create(
     errno = EINVAL;
     std::FILE* file = file_path ? open_for_writing(*file_path) : nullptr;
     if (file == nullptr) {
-        return "cannot create the JUnit file " + std::string(path) + ": " + std::strerror(errno);
+        return "cannot create the JUnit file `" + debugrepr::escape_for_message(path) +
+               "`: " + std::strerror(errno);
     }
     std::unique_ptr<JunitFile> sink(new JunitFile(file));
     const ReportContext context{sink->stream_, options, env, suite_name, false};

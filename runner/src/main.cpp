@@ -14,6 +14,7 @@
 #include "child_process.hpp"
 #include "child_test.hpp"
 #include "debugrepr/utf8.hpp"
+#include "duplicate_names.hpp"
 #include "execute.hpp"
 #include "failure_report.hpp"
 #include "junit_file.hpp"
@@ -41,6 +42,35 @@ int report_error(const std::string& message) {
     std::cerr << "error: " << message << "\n" << std::flush;
     return exit_failure;
 }
+
+// Standard output before the run's report: the `--logfile` warning stands there without a line
+// break, for the report's first line begins with one. Whatever ends the program before that
+// report closes the warning's line first, so that the warning and an error on a console they
+// share read as two lines.
+class ReportOpening {
+  public:
+    explicit ReportOpening(ReportStream& out) : out_(out) {}
+
+    void warn_before_report(std::string_view warning) {
+        out_ << warning << std::flush;
+        line_open_ = true;
+    }
+
+    void close_line() {
+        if (!line_open_) return;
+        out_ << "\n" << std::flush;
+        line_open_ = false;
+    }
+
+    int stop(const std::string& message) {
+        close_line();
+        return report_error(message);
+    }
+
+  private:
+    ReportStream& out_;
+    bool line_open_ = false;
+};
 
 // A report that could not be written fails the program: a reader would otherwise take a
 // truncated report for a complete one.
@@ -78,9 +108,9 @@ std::string program_name(const std::vector<std::string>& args) {
 
 int run(const Options& options, const std::vector<TestDescriptor>& tests, const std::string& suite,
         const std::string& program_path, const Environment& env, const RunConfig& config,
-        ReportStream& out, std::unique_ptr<LogFileReport> log_file) {
+        ReportStream& out, ReportOpening& opening, std::unique_ptr<LogFileReport> log_file) {
     Selection selection = select_tests(tests, options);
-    if (const auto error = apply_sharding(selection, env)) return report_error(*error);
+    if (const auto error = apply_sharding(selection, env)) return opening.stop(*error);
     if (options.list) {
         write_listing(out, options.format, selection.tests);
         return finish_output(out, exit_success);
@@ -90,6 +120,7 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
     const auto workers = resolve_worker_count(options, env, available_processors());
     if (const auto* message = std::get_if<std::string>(&workers)) {
         // Reported like a failed check of the runner's own thread, before any test starts.
+        opening.close_line();
         const StackTrace here = StackTrace::capture();
         std::cerr << failures.report("main", current_os_thread_id(), SourceLocation::current(),
                                      *message, &here)
@@ -113,7 +144,7 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
     if (log_file) listeners.add(std::move(log_file));
     if (const auto path = env(protocol_env::xml_output_file); path && !path->empty()) {
         auto junit_file = JunitFile::create(*path, options, env, suite);
-        if (auto* message = std::get_if<std::string>(&junit_file)) return report_error(*message);
+        if (auto* message = std::get_if<std::string>(&junit_file)) return opening.stop(*message);
         listeners.add(std::move(std::get<std::unique_ptr<JunitFile>>(junit_file)));
     }
 
@@ -130,16 +161,24 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
     return finish_output(out, outcome.counts.failed == 0 ? exit_success : exit_failure);
 }
 
-}  // namespace
+// What a test program's registry must be before anything is listed or run.
+enum class NameRule { unique, any };
 
-int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
-                   const RunConfig& config) {
+int run_program(const std::vector<std::string>& args, Registry registry, const Environment& env,
+                const RunConfig& config, NameRule names) {
     // A process the runner started for one test runs that test and nothing else: it leaves the
-    // run's own files (such as the premature-exit marker) to its runner.
+    // run's own files (such as the premature-exit marker) to its runner, and its registry was
+    // checked by that runner.
     if (std::optional<std::string> channel = take_report_channel(child_channel_variable)) {
         run_as_child(std::move(*channel), args, registry, env);
     }
+    if (names == NameRule::unique) {
+        const std::vector<std::string> duplicates = duplicate_name_problems(registry);
+        for (const std::string& problem : duplicates) report_error(problem);
+        if (!duplicates.empty()) return exit_failure;
+    }
     const PrematureExitMarker running(env);
+    if (const auto& problem = running.problem()) return report_error(*problem);
     prepare_standard_streams();
     ReportStream out(stdout);
 
@@ -151,6 +190,7 @@ int run_tests_with(const std::vector<std::string>& args, Registry registry, cons
     if (const auto* error = std::get_if<OptionError>(&parsed)) return report_error(error->message);
     const Options& options = std::get<Options>(parsed);
 
+    ReportOpening opening(out);
     std::unique_ptr<LogFileReport> log_file;
     if (options.logfile) {
         // Before a report for people the warning leads its first line (which begins with a line
@@ -159,10 +199,10 @@ int run_tests_with(const std::vector<std::string>& args, Registry registry, cons
         if (stdout_is_machine_readable(options)) {
             std::cerr << warning << "\n" << std::flush;
         } else {
-            out << warning << std::flush;
+            opening.warn_before_report(warning);
         }
         auto created = LogFileReport::create(*options.logfile, options.report_time);
-        if (auto* message = std::get_if<std::string>(&created)) return report_error(*message);
+        if (auto* message = std::get_if<std::string>(&created)) return opening.stop(*message);
         log_file = std::move(std::get<std::unique_ptr<LogFileReport>>(created));
     }
 
@@ -172,11 +212,18 @@ int run_tests_with(const std::vector<std::string>& args, Registry registry, cons
     for (const TestDescriptor* test : registry) tests.push_back(*test);
 
     return run(options, tests, program_name(args), args.empty() ? std::string() : args.front(), env,
-               config, out, std::move(log_file));
+               config, out, opening, std::move(log_file));
+}
+
+}  // namespace
+
+int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
+                   const RunConfig& config) {
+    return run_program(args, registry, env, config, NameRule::any);
 }
 
 int run_tests_main(const std::vector<std::string>& args, Registry registry) {
-    return run_tests_with(args, registry, process_environment(), RunConfig{});
+    return run_program(args, registry, process_environment(), RunConfig{}, NameRule::unique);
 }
 
 void test_main_static(int argc, char** argv, Registry registry) {

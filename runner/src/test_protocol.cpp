@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "debugrepr/debug_text.hpp"
 #include "debugrepr/utf8.hpp"
 #include "decimal_number.hpp"
 #include "platform/files.hpp"
@@ -11,15 +12,16 @@
 namespace runner {
 namespace {
 
-std::variant<std::size_t, std::string> shard_number(const Environment& env, std::string_view name) {
+std::variant<std::uint64_t, std::string> shard_number(const Environment& env,
+                                                      std::string_view name) {
     const std::optional<std::string> value = env(name);
     if (!value) return std::string(name) + " is not set";
     const auto number = parse_decimal_u64(*value);
     if (const auto* reason = std::get_if<std::string_view>(&number)) {
-        return std::string(name) + "=`" + *value + "` is not a number (" + std::string(*reason) +
-               ")";
+        return std::string(name) + "=`" + debugrepr::escape_for_message(*value) +
+               "` is not a number (" + std::string(*reason) + ")";
     }
-    return static_cast<std::size_t>(std::get<std::uint64_t>(number));
+    return std::get<std::uint64_t>(number);
 }
 
 // Opens and closes the file, creating it when needed; its content is never read.
@@ -37,7 +39,7 @@ std::variant<std::optional<Shard>, std::string> shard_from_env(const Environment
     const auto index = shard_number(env, protocol_env::shard_index);
     if (const auto* message = std::get_if<std::string>(&index))
         return "invalid sharding: " + *message;
-    const Shard shard{std::get<std::size_t>(index), std::get<std::size_t>(total)};
+    const Shard shard{std::get<std::uint64_t>(index), std::get<std::uint64_t>(total)};
     if (shard.total == 0) return std::string("invalid sharding: TEST_TOTAL_SHARDS is 0");
     if (shard.index >= shard.total) {
         return "invalid sharding: TEST_SHARD_INDEX " + std::to_string(shard.index) +
@@ -48,8 +50,12 @@ std::variant<std::optional<Shard>, std::string> shard_from_env(const Environment
 
 void keep_shard(Selection& selection, const Shard& shard) {
     std::vector<SelectedTest> kept;
-    for (std::size_t i = shard.index; i < selection.tests.size(); i += shard.total) {
-        kept.push_back(selection.tests[i]);
+    const std::uint64_t size = selection.tests.size();
+    for (std::uint64_t i = shard.index; i < size; i += shard.total) {
+        kept.push_back(selection.tests[static_cast<std::size_t>(i)]);
+        // The stride is added only when it stays below the end: with a total near the largest
+        // number the sum would wrap round to an earlier position.
+        if (size - i <= shard.total) break;
     }
     selection.filtered_out += selection.tests.size() - kept.size();
     selection.tests = std::move(kept);
@@ -64,14 +70,22 @@ void acknowledge_sharding(const Environment& env) {
 PrematureExitMarker::PrematureExitMarker(const Environment& env) {
     const auto path = env(protocol_env::premature_exit_file);
     if (!path || path->empty()) return;
-    path_ = debugrepr::path_from_utf8(*path);
-    if (path_) touch(*path_);
+    // A name no file can have on this system is refused as the system refuses an invalid name.
+    const std::optional<std::filesystem::path> file = debugrepr::path_from_utf8(*path);
+    const std::error_code error =
+        file ? create_new_file(*file) : std::make_error_code(std::errc::invalid_argument);
+    if (error) {
+        problem_ = "cannot create the premature-exit marker `" +
+                   debugrepr::escape_for_message(*path) + "`: " + error.message();
+        return;
+    }
+    created_ = *file;
 }
 
 PrematureExitMarker::~PrematureExitMarker() {
-    if (!path_) return;
+    if (!created_) return;
     std::error_code ignored;
-    std::filesystem::remove(*path_, ignored);
+    std::filesystem::remove(*created_, ignored);
 }
 
 }  // namespace runner

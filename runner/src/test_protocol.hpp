@@ -6,6 +6,7 @@
 // Nothing here is read unless the variable is set.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,9 +26,10 @@ inline constexpr std::string_view premature_exit_file = "TEST_PREMATURE_EXIT_FIL
 inline constexpr std::string_view xml_output_file = "XML_OUTPUT_FILE";
 }  // namespace protocol_env
 
+// As the variables give them: a total may be as large as the variable can say.
 struct Shard {
-    std::size_t index = 0;
-    std::size_t total = 1;
+    std::uint64_t index = 0;
+    std::uint64_t total = 1;
 };
 
 // Absent when the total is unset; the message that stops the run when a value is unusable.
@@ -42,7 +44,10 @@ void keep_shard(Selection& selection, const Shard& shard);
 void acknowledge_sharding(const Environment& env);
 
 // The premature-exit marker: created when the program starts, removed when it ends normally. A
-// crash or an exit from inside a test leaves it behind for the engine to see.
+// crash or an exit from inside a test leaves it behind for the engine to see. Only a marker this
+// object created is removed: whatever was at the path before (a directory, someone's file, a
+// marker an earlier run left behind) stays, and is a problem, since the engine could not tell
+// this run's end from it.
 class PrematureExitMarker {
   public:
     explicit PrematureExitMarker(const Environment& env);
@@ -50,8 +55,12 @@ class PrematureExitMarker {
     PrematureExitMarker(const PrematureExitMarker&) = delete;
     PrematureExitMarker& operator=(const PrematureExitMarker&) = delete;
 
+    // The message that stops the run when a marker was asked for and could not be created.
+    const std::optional<std::string>& problem() const { return problem_; }
+
   private:
-    std::optional<std::filesystem::path> path_;
+    std::optional<std::filesystem::path> created_;
+    std::optional<std::string> problem_;
 };
 
 }  // namespace runner

@@ -24,7 +24,8 @@ struct RunConfig {
     ThreadStarter start_thread;
 };
 
-// run_tests_main with an explicit environment and configuration.
+// run_tests_main with an explicit environment and configuration, for registries of any shape:
+// unlike run_tests_main it does not refuse a registry in which two tests share a name.
 int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
                    const RunConfig& config);
 
