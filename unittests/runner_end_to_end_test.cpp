@@ -27,6 +27,7 @@ using child_process::Result;
 
 const std::string fixture = RUNNER_FIXTURE_PATH;
 const std::string cli_parse = CLI_PARSE_PATH;
+const std::string late_writer_fixture = LATE_WRITER_FIXTURE_PATH;
 
 using child_process::run_program;
 
@@ -445,6 +446,23 @@ TEST(RunnerEndToEnd, ExitStatusesAndErrorMessages) {
         EXPECT_NE(result.out.find(c.out_contains), std::string::npos) << result.out;
         EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err_matches))) << result.err;
     }
+}
+
+// Threads a test leaves behind write to the console through the rest of the run and after it:
+// nothing of theirs lands in a test's captured output, and the run ends as usual.
+TEST(RunnerEndToEnd, ThreadsATestLeavesWritingReachTheConsoleNotACapture) {
+    const Result result =
+        run_program(late_writer_fixture, {"--show-output", "--test-threads", "1"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(
+        result.out.find("\n---- leaves_writers_running stdout ----\nthe test's own line\n\n"
+                        "---- runs_while_they_write stdout ----\na later test's own line\n\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("test result: ok. 2 passed;"), std::string::npos);
+    EXPECT_NE(result.out.find("late stdout\n"), std::string::npos);
+    EXPECT_NE(result.err.find("late stderr\n"), std::string::npos);
+    EXPECT_NE(result.err.find("late clog\n"), std::string::npos);
 }
 
 TEST(RunnerEndToEnd, AnUnwritableStandardOutputIsAnErrorNeverASilentSuccess) {

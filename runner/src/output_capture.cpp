@@ -1,60 +1,100 @@
 #include "output_capture.hpp"
 
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <streambuf>
+#include <string_view>
+
 namespace runner {
+namespace {
 
-OutputCapture::OutputCapture()
-    : out_(*this, std::cout.rdbuf()),
-      err_(*this, std::cerr.rdbuf()),
-      log_(*this, std::clog.rdbuf()) {
-    std::cout.flush();
-    std::cout.rdbuf(&out_);
-    std::cerr.rdbuf(&err_);
-    std::clog.rdbuf(&log_);
+// Where the calling thread's writes go while one of its tests is capturing; each thread reads
+// and sets only its own.
+thread_local CapturedOutput* sink_of_this_thread = nullptr;
+
+}  // namespace
+
+// The routing buffers of the three streams. Made once and never destroyed: a thread a test left
+// behind may hold one of them (through the stream) at any time until the process ends.
+class OutputCapture::Routing {
+  public:
+    static Routing& of_process() {
+        static Routing* const routing = new Routing();
+        return *routing;
+    }
+
+    // Puts the routing buffers under the three streams, unless they are there already. A stream
+    // whose buffer was replaced meanwhile (a program that redirects std::cout itself) is routed
+    // again, to its new buffer.
+    void install() {
+        const std::lock_guard lock(install_mutex_);
+        out_.route(std::cout);
+        err_.route(std::cerr);
+        log_.route(std::clog);
+    }
+
+  private:
+    class Buf : public std::streambuf {
+      public:
+        void route(std::ostream& stream) {
+            // A stream without a buffer writes nothing; it is left so.
+            if (stream.rdbuf() == this || stream.rdbuf() == nullptr) return;
+            stream.flush();
+            real_.store(stream.rdbuf(), std::memory_order_release);
+            stream.rdbuf(this);
+        }
+
+      protected:
+        int_type overflow(int_type c) override {
+            if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+            if (CapturedOutput* sink = sink_of_this_thread) {
+                sink->push_back(traits_type::to_char_type(c));
+                return c;
+            }
+            return real()->sputc(traits_type::to_char_type(c));
+        }
+
+        std::streamsize xsputn(const char* text, std::streamsize count) override {
+            if (CapturedOutput* sink = sink_of_this_thread) {
+                sink->append(std::string_view(text, static_cast<std::size_t>(count)));
+                return count;
+            }
+            return real()->sputn(text, count);
+        }
+
+        int sync() override {
+            if (sink_of_this_thread != nullptr) return 0;
+            return real()->pubsync();
+        }
+
+      private:
+        std::streambuf* real() const { return real_.load(std::memory_order_acquire); }
+
+        std::atomic<std::streambuf*> real_{nullptr};
+    };
+
+    Routing() = default;
+
+    std::mutex install_mutex_;
+    Buf out_;
+    Buf err_;
+    Buf log_;
+};
+
+OutputCapture::OutputCapture() {
+    Routing::of_process().install();
 }
 
-OutputCapture::~OutputCapture() {
-    std::cout.rdbuf(out_.real());
-    std::cerr.rdbuf(err_.real());
-    std::clog.rdbuf(log_.real());
-}
+// Routing stays installed: with no test capturing, every write reaches the real stream.
+OutputCapture::~OutputCapture() = default;
 
-CapturedOutput* OutputCapture::sink_of_this_thread() {
-    std::lock_guard lock(mutex_);
-    auto found = sinks_.find(std::this_thread::get_id());
-    return found == sinks_.end() ? nullptr : found->second;
-}
-
-// Only the owning thread adds or removes its entry, so the pointer stays valid after the lock.
-OutputCapture::Scope::Scope(OutputCapture& capture, CapturedOutput& sink) : capture_(capture) {
-    std::lock_guard lock(capture_.mutex_);
-    capture_.sinks_[std::this_thread::get_id()] = &sink;
+OutputCapture::Scope::Scope(OutputCapture& /*capture*/, CapturedOutput& sink) {
+    sink_of_this_thread = &sink;
 }
 
 OutputCapture::Scope::~Scope() {
-    std::lock_guard lock(capture_.mutex_);
-    capture_.sinks_.erase(std::this_thread::get_id());
-}
-
-OutputCapture::RoutingBuf::int_type OutputCapture::RoutingBuf::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (CapturedOutput* sink = owner_.sink_of_this_thread()) {
-        sink->push_back(traits_type::to_char_type(c));
-        return c;
-    }
-    return real_->sputc(traits_type::to_char_type(c));
-}
-
-std::streamsize OutputCapture::RoutingBuf::xsputn(const char* text, std::streamsize count) {
-    if (CapturedOutput* sink = owner_.sink_of_this_thread()) {
-        sink->append(std::string_view(text, static_cast<std::size_t>(count)));
-        return count;
-    }
-    return real_->sputn(text, count);
-}
-
-int OutputCapture::RoutingBuf::sync() {
-    if (owner_.sink_of_this_thread() != nullptr) return 0;
-    return real_->pubsync();
+    sink_of_this_thread = nullptr;
 }
 
 }  // namespace runner

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <iostream>
-#include <mutex>
-#include <streambuf>
-#include <string>
-#include <thread>
-#include <unordered_map>
-
 #include "captured_output.hpp"
 
 namespace runner {
 
 // Routes std::cout, std::cerr and std::clog: a thread that is capturing writes into its own
-// buffer, every other thread reaches the real stream. Installed for the lifetime of the object.
-// C stdio (printf, fputs to stdout) bypasses it and is not captured.
+// buffer, every other thread reaches the real stream. C stdio (printf, fputs to stdout) bypasses
+// it and is not captured.
+//
+// A test may leave threads behind that go on writing to the streams after it, after the run and
+// until the process ends. So the routing is installed once, by the first capture of the process,
+// and stays: the streams' buffers are never swapped back under such a writer, and the routing
+// buffers live as long as the process. A capture only turns routing on while it lives; without
+// one every write goes straight to the real stream.
 class OutputCapture {
   public:
     OutputCapture();
@@ -28,34 +27,10 @@ class OutputCapture {
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
-
-      private:
-        OutputCapture& capture_;
     };
 
   private:
-    class RoutingBuf : public std::streambuf {
-      public:
-        RoutingBuf(OutputCapture& owner, std::streambuf* real) : owner_(owner), real_(real) {}
-        std::streambuf* real() const { return real_; }
-
-      protected:
-        int_type overflow(int_type c) override;
-        std::streamsize xsputn(const char* text, std::streamsize count) override;
-        int sync() override;
-
-      private:
-        OutputCapture& owner_;
-        std::streambuf* real_;
-    };
-
-    CapturedOutput* sink_of_this_thread();
-
-    std::mutex mutex_;
-    std::unordered_map<std::thread::id, CapturedOutput*> sinks_;
-    RoutingBuf out_;
-    RoutingBuf err_;
-    RoutingBuf log_;
+    class Routing;
 };
 
 }  // namespace runner
