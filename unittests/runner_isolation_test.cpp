@@ -622,8 +622,10 @@ TEST(RunnerIsolation, ChildrenRunTheImageTheRunStartedWith) {
 }
 
 // With few descriptors to be had, a child that cannot be started yet waits while others run; with
-// none running, its test fails.
+// none running, its test fails. The descriptors this process was started with (a test driver's)
+// are closed first, so that the limit alone decides.
 TEST(RunnerIsolation, StartsWaitForDescriptorsWhileChildrenRun) {
+    const char* close_inherited = "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; ";
     const struct {
         const char* limit;
         const char* summary;
@@ -632,11 +634,12 @@ TEST(RunnerIsolation, StartsWaitForDescriptorsWhileChildrenRun) {
         {"8", "test result: FAILED. 0 passed; 180 failed;"},
     };
     for (const auto& row : rows) {
-        const Result result =
-            run_isolated("/bin/sh",
-                         {"-c", std::string("ulimit -n ") + row.limit + " && exec \"$0\" \"$@\"",
-                          fixture, "-q", "--test-threads", "80"},
-                         {"RUNNER_FIXTURE_REGISTRY=many"});
+        const Result result = run_isolated(
+            "/bin/sh",
+            {"-c",
+             std::string(close_inherited) + "ulimit -n " + row.limit + " && exec \"$0\" \"$@\"",
+             fixture, "-q", "--test-threads", "80"},
+            {"RUNNER_FIXTURE_REGISTRY=many"});
         EXPECT_NE(result.out.find(row.summary), std::string::npos) << row.limit << result.out;
         const bool none_started = std::string(row.limit) == "8";
         EXPECT_EQ(result.out.find("could not be started: cannot create a pipe: Too many open "
