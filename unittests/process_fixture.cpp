@@ -26,9 +26,11 @@ extern char** environ;
 
 namespace {
 
+// The cases that leave files fail without a directory given, rather than write where they run.
 std::string in_fixture_dir(const std::string& name) {
     const char* dir = std::getenv("PROCESS_FIXTURE_DIR");
-    return std::string(dir != nullptr ? dir : ".") + "/" + name;
+    RUNNER_CHECK(dir != nullptr);
+    return std::string(dir) + "/" + name;
 }
 
 // Written whole or not at all: a reader never sees half a line.
