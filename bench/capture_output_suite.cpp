@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "runner/main.hpp"
-#include "runner/test.hpp"
+#include "mirrel/runner/main.hpp"
+#include "mirrel/runner/test.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "argparse/complete.hpp"
+#include "mirrel/argparse/complete.hpp"
 #include "mirrel/cli.hpp"
 
 namespace {

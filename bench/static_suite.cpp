@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/main.hpp"
-#include "runner/test.hpp"
+#include "mirrel/runner/main.hpp"
+#include "mirrel/runner/test.hpp"
 #include "synthetic_run.hpp"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
-#include "debugrepr/debug_text.hpp"
-#include "debugrepr/decimal.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/decimal.hpp"
 
 struct SyntheticRun {
     std::size_t count = 0;

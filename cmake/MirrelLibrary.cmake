@@ -4,9 +4,10 @@
 # used as mirrel::NAME here, from a parent's build and from the installed package alike. Its
 # public headers are its include/ directory; C++20 is passed on to whoever links it.
 
-# Installed headers sit under include/mirrel/, so generic directory names such as runner/ and
-# argparse/ do not land in a shared include directory.
-set(MIRREL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/mirrel)
+# Installed headers have one root, include/mirrel/ (each library's include/ holds a mirrel/ folder),
+# so they are spelled <mirrel/...> everywhere and generic names such as runner/ never land at the
+# top of a shared include directory.
+set(MIRREL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 
 function(mirrel_library name)
   set(target mirrel_${name})

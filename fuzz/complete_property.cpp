@@ -4,9 +4,9 @@
 #include <string_view>
 #include <variant>
 
-#include "argparse/complete.hpp"
-#include "argparse/parse.hpp"
-#include "debugrepr/debug_text.hpp"
+#include "mirrel/argparse/complete.hpp"
+#include "mirrel/argparse/parse.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/cli.hpp"
 
 namespace fuzzing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "argparse/command.hpp"
+#include "mirrel/argparse/command.hpp"
 
 namespace fuzzing {
 

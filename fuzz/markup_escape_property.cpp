@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "debugrepr/debug_text.hpp"
-#include "debugrepr/utf8.hpp"
-#include "markup_escape.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
+#include "report/markup_escape.hpp"
 
 namespace fuzzing {
 namespace {

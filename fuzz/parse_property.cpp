@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/cli.hpp"
 
 namespace fuzzing {

@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "argument_bytes.hpp"
-#include "debugrepr/debug_text.hpp"
-#include "runner/options.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "options/options.hpp"
 
 namespace fuzzing {
 namespace {

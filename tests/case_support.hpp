@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "mirrel/cli.hpp"
-#include "runner/main.hpp"
-#include "runner/test.hpp"
+#include "mirrel/runner/main.hpp"
+#include "mirrel/runner/test.hpp"
 
 namespace cases {
 

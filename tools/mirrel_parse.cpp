@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "argparse/complete_protocol.hpp"
+#include "mirrel/argparse/complete_protocol.hpp"
 #include "mirrel/cli.hpp"
 #include "program_io.hpp"
 

@@ -8,7 +8,7 @@
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
 
-#include "debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
     int count = 0;

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "argparse/format.hpp"
-#include "argparse/parse.hpp"
 #include "case_names.hpp"
-#include "debugrepr/render.hpp"
+#include "mirrel/argparse/format.hpp"
+#include "mirrel/argparse/parse.hpp"
+#include "mirrel/debugrepr/render.hpp"
 #include "toy_grammar.hpp"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "argparse/format.hpp"
-#include "argparse/parse.hpp"
 #include "case_names.hpp"
+#include "mirrel/argparse/format.hpp"
+#include "mirrel/argparse/parse.hpp"
 #include "mirrel/cli.hpp"
 
 namespace {

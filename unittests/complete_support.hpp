@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "argparse/complete.hpp"
+#include "mirrel/argparse/complete.hpp"
 
 namespace complete_support {
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "runner/main.hpp"
-#include "runner/test.hpp"
+#include "mirrel/runner/main.hpp"
+#include "mirrel/runner/test.hpp"
 
 namespace {
 

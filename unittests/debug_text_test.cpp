@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "case_names.hpp"
-#include "debugrepr/render.hpp"
-#include "debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/render.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 
 namespace {
 

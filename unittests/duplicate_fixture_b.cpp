@@ -1,5 +1,5 @@
 // The other half of the program of duplicate_fixture_a.cpp.
-#include "runner/register.hpp"
+#include "mirrel/runner/register.hpp"
 
 RUNNER_TEST(parses_input) {}
 RUNNER_TEST(writes_output) {}

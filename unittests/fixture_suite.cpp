@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "mirrel/runner/test.hpp"
 #include "platform/command_line.hpp"
-#include "runner/run.hpp"
-#include "runner/test.hpp"
+#include "run.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <thread>
 
-#include "runner/register.hpp"
+#include "mirrel/runner/register.hpp"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <system_error>
 #include <thread>
 
-#include "runner/register.hpp"
-#include "runner/run.hpp"
+#include "mirrel/runner/register.hpp"
+#include "run.hpp"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 // PROTOCOL_FIXTURE_EXIT set, `exits_midway` ends the whole process from inside the test.
 #include <cstdlib>
 
-#include "runner/register.hpp"
+#include "mirrel/runner/register.hpp"
 
 RUNNER_TEST(adds) {
     runner::check_eq(1 + 1, 2);

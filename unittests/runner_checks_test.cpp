@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/register.hpp"
-#include "runner/test.hpp"
+#include "mirrel/runner/register.hpp"
+#include "mirrel/runner/test.hpp"
 
 namespace {
 

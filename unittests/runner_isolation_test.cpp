@@ -28,10 +28,10 @@
 #endif
 
 #include "child_process.hpp"
-#include "child_report.hpp"
-#include "execute.hpp"
+#include "execute/child_report.hpp"
+#include "execute/execute.hpp"
 #include "masked_report.hpp"
-#include "runner/options.hpp"
+#include "options/options.hpp"
 
 namespace {
 

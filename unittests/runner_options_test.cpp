@@ -17,9 +17,9 @@
 #include <windows.h>
 #endif
 
-#include "help_text.hpp"
-#include "option_table.hpp"
-#include "runner/options.hpp"
+#include "options/help_text.hpp"
+#include "options/option_table.hpp"
+#include "options/options.hpp"
 
 namespace runner {
 

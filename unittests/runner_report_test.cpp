@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "captured_output.hpp"
-#include "debugrepr/debug_text.hpp"
-#include "environment_settings.hpp"
-#include "palette.hpp"
-#include "report_formats.hpp"
-#include "report_text.hpp"
-#include "runner/options.hpp"
-#include "time_limit.hpp"
+#include "capture/captured_output.hpp"
+#include "execute/time_limit.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "options/environment_settings.hpp"
+#include "options/options.hpp"
+#include "report/palette.hpp"
+#include "report/report_formats.hpp"
+#include "report/report_text.hpp"
 
 namespace runner {
 namespace {

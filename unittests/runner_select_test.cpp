@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/select.hpp"
+#include "select/select.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "terminfo.hpp"
+#include "report/terminfo.hpp"
 
 namespace {
 

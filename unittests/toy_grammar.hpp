@@ -2,8 +2,8 @@
 
 // A small grammar that exercises every matching rule without naming a mirrel word.
 
-#include "argparse/command.hpp"
-#include "argparse/matches.hpp"
+#include "mirrel/argparse/command.hpp"
+#include "mirrel/argparse/matches.hpp"
 
 namespace toy {
 

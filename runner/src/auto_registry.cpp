@@ -2,8 +2,8 @@
 #include <string>
 #include <tuple>
 
-#include "runner/main.hpp"
-#include "runner/register.hpp"
+#include "mirrel/runner/main.hpp"
+#include "mirrel/runner/register.hpp"
 
 namespace runner {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/main.hpp"
+#include "mirrel/runner/main.hpp"
 
 #include <cctype>
 #include <cstdio>
@@ -11,26 +11,26 @@
 #include <variant>
 #include <vector>
 
-#include "child_process.hpp"
-#include "child_test.hpp"
-#include "debugrepr/utf8.hpp"
-#include "duplicate_names.hpp"
-#include "execute.hpp"
-#include "failure_report.hpp"
-#include "junit_file.hpp"
-#include "listener_group.hpp"
-#include "listing.hpp"
-#include "log_file_report.hpp"
-#include "output_capture.hpp"
+#include "platform/child_process.hpp"
+#include "execute/child_test.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
+#include "select/duplicate_names.hpp"
+#include "execute/execute.hpp"
+#include "execute/failure_report.hpp"
+#include "report/junit_file.hpp"
+#include "report/listener_group.hpp"
+#include "report/listing.hpp"
+#include "report/log_file_report.hpp"
+#include "capture/output_capture.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
-#include "report_formats.hpp"
-#include "report_stream.hpp"
-#include "runner/run.hpp"
-#include "runner/select.hpp"
-#include "shuffle.hpp"
+#include "report/report_formats.hpp"
+#include "report/report_stream.hpp"
+#include "run.hpp"
+#include "select/select.hpp"
+#include "select/shuffle.hpp"
 #include "test_protocol.hpp"
-#include "worker_count.hpp"
+#include "platform/processors.hpp"
 
 namespace runner {
 namespace {

@@ -4,9 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include "debugrepr/debug_text.hpp"
-#include "debugrepr/utf8.hpp"
-#include "decimal_number.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
+#include "options/decimal_number.hpp"
 #include "platform/files.hpp"
 
 namespace runner {

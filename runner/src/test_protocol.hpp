@@ -13,8 +13,8 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/options.hpp"
-#include "runner/select.hpp"
+#include "options/options.hpp"
+#include "select/select.hpp"
 
 namespace runner {
 

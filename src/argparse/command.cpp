@@ -1,4 +1,4 @@
-#include "argparse/command.hpp"
+#include "mirrel/argparse/command.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "argparse/complete.hpp"
+#include "mirrel/argparse/complete.hpp"
 
 #include <cstddef>
 

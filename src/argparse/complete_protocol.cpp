@@ -1,7 +1,7 @@
-#include "argparse/complete_protocol.hpp"
+#include "mirrel/argparse/complete_protocol.hpp"
 
-#include "argparse/complete.hpp"
 #include "display.hpp"
+#include "mirrel/argparse/complete.hpp"
 
 namespace argparse {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "argparse/complete_protocol.hpp"
+#include "mirrel/argparse/complete_protocol.hpp"
 
 namespace argparse {
 namespace {

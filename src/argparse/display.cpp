@@ -1,6 +1,6 @@
 #include "display.hpp"
 
-#include "debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 
 namespace argparse {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "argparse/command.hpp"
+#include "mirrel/argparse/command.hpp"
 
 namespace argparse {
 

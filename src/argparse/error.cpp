@@ -1,4 +1,4 @@
-#include "argparse/error.hpp"
+#include "mirrel/argparse/error.hpp"
 
 namespace argparse {
 

@@ -1,4 +1,4 @@
-#include "argparse/format.hpp"
+#include "mirrel/argparse/format.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "argparse/parse.hpp"
-#include "debugrepr/debug_text.hpp"
-#include "debugrepr/utf8.hpp"
+#include "mirrel/argparse/parse.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 #include "suggest.hpp"
 #include "value_parsers.hpp"
 #include "word_rules.hpp"

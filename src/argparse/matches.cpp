@@ -1,4 +1,4 @@
-#include "argparse/matches.hpp"
+#include "mirrel/argparse/matches.hpp"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "debugrepr/debug_text.hpp"
-#include "debugrepr/decimal.hpp"
-#include "debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/decimal.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 
 namespace argparse {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <variant>
 
-#include "argparse/command.hpp"
-#include "argparse/error.hpp"
-#include "argparse/matches.hpp"
+#include "mirrel/argparse/command.hpp"
+#include "mirrel/argparse/error.hpp"
+#include "mirrel/argparse/matches.hpp"
 
 namespace argparse {
 

@@ -1,6 +1,6 @@
 #include "word_rules.hpp"
 
-#include "debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 
 namespace argparse::rules {
 

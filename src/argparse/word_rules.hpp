@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "argparse/command.hpp"
+#include "mirrel/argparse/command.hpp"
 
 namespace argparse::rules {
 

@@ -2,8 +2,8 @@
 #include <array>
 #include <vector>
 
-#include "argparse/format.hpp"
-#include "argparse/parse.hpp"
+#include "mirrel/argparse/format.hpp"
+#include "mirrel/argparse/parse.hpp"
 #include "mirrel/cli.hpp"
 #include "record_engine.hpp"
 

@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include "argparse/command.hpp"
-#include "argparse/matches.hpp"
-#include "debugrepr/render.hpp"
-#include "debugrepr/utf8.hpp"
+#include "mirrel/argparse/command.hpp"
+#include "mirrel/argparse/matches.hpp"
 #include "mirrel/cli.hpp"
+#include "mirrel/debugrepr/render.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 #include "mirrel/declaration.hpp"
 
 namespace mirrel::engine {

@@ -1,4 +1,4 @@
-#include "debugrepr/render.hpp"
+#include "mirrel/debugrepr/render.hpp"
 #include "mirrel/cli.hpp"
 #include "record_engine.hpp"
 

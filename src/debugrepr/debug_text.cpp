@@ -1,9 +1,9 @@
-#include "debugrepr/debug_text.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 #include "unicode_tables.hpp"
 
 namespace debugrepr {

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "argparse/command.hpp"
-#include "argparse/format.hpp"
-#include "argparse/matches.hpp"
-#include "argparse/parse.hpp"
+#include "mirrel/argparse/command.hpp"
+#include "mirrel/argparse/format.hpp"
+#include "mirrel/argparse/matches.hpp"
+#include "mirrel/argparse/parse.hpp"
 
 namespace tasks {
 namespace {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "argparse/error.hpp"
+#include "mirrel/argparse/error.hpp"
 
 namespace tasks {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli.hpp"
-#include "runner/register.hpp"
+#include "mirrel/runner/register.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "palette.hpp"
-#include "runner/options.hpp"
+#include "report/palette.hpp"
+#include "options/options.hpp"
 
 namespace runner {
 

@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "terminfo.hpp"
+#include "report/terminfo.hpp"
 
 namespace runner {
 namespace {

@@ -9,7 +9,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "terminfo.hpp"
+#include "report/terminfo.hpp"
 #include "wide_text.hpp"
 
 namespace runner {

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runner/options.hpp"
+#include "options/options.hpp"
 
 namespace runner {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "runner/options.hpp"
+#include "options/options.hpp"
 #include "wide_text.hpp"
 
 namespace runner {

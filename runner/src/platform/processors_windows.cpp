@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "worker_count.hpp"
+#include "platform/processors.hpp"
 
 namespace runner {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runner/stack_trace.hpp"
+#include "mirrel/runner/stack_trace.hpp"
 
 namespace runner {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
 
 namespace runner {
 

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <variant>
 
-#include "argparse/command.hpp"
-#include "argparse/error.hpp"
-#include "argparse/matches.hpp"
+#include "mirrel/argparse/command.hpp"
+#include "mirrel/argparse/error.hpp"
+#include "mirrel/argparse/matches.hpp"
 #include "mirrel/records/hooks.hpp"
 #include "mirrel/records/live.hpp"
 #include "mirrel/records/messaging.hpp"

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "argparse/command.hpp"
+#include "mirrel/argparse/command.hpp"
 
 namespace mirrel {
 

@@ -1,0 +1,71 @@
+#pragma once
+
+// Registering tests without a hand-kept list: each RUNNER_TEST adds itself to the program's
+// registry while the program starts, and runner::test_main runs that registry (in name order).
+//
+//     RUNNER_TEST(adds_up) { runner::check_eq(1 + 1, 2); }
+//     RUNNER_TEST(needs_network, .ignore = true, .ignore_message = "no network in CI") { ... }
+//     RUNNER_TEST(refuses_zero, .should_fail = "division by zero") { ... }
+//
+// The words after the name set the test's attributes (runner::TestAttributes); `.should_fail`
+// takes `true` or a text the failure message must contain (runner::ShouldFail). Link
+// mirrel::runner_main for a ready-made main, or call runner::test_main from your own.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "mirrel/runner/test.hpp"
+
+namespace runner {
+
+// What a registered test may declare besides its name and body.
+struct TestAttributes {
+    bool ignore = false;
+    std::optional<std::string_view> ignore_message{};
+    ShouldFail should_fail{};
+    TestType test_type = TestType::unit;
+};
+
+// The tests registered so far, sorted by name (then by source position), so that the order does
+// not depend on the order in which the linker placed the files.
+std::vector<const TestDescriptor*> registered_tests();
+
+// Runs the registered tests with the process's arguments: returns when the run passed, otherwise
+// ends the process with the run's exit status (101).
+void test_main(int argc, char** argv);
+
+namespace detail {
+
+// One registered test: a node of the registry, which links the nodes as they are constructed.
+// Constructed only at static initialisation, before main starts any thread.
+class AutoTest {
+  public:
+    AutoTest(std::string_view name, const char* file, std::uint32_t line, TestFunction function,
+             const TestAttributes& attributes) noexcept;
+    AutoTest(const AutoTest&) = delete;
+    AutoTest& operator=(const AutoTest&) = delete;
+
+    const TestDescriptor& descriptor() const { return descriptor_; }
+    const AutoTest* next() const { return next_; }
+
+  private:
+    TestDescriptor descriptor_;
+    const AutoTest* next_;
+};
+
+}  // namespace detail
+}  // namespace runner
+
+#define RUNNER_DETAIL_CONCAT_(a, b) a##b
+#define RUNNER_DETAIL_CONCAT(a, b) RUNNER_DETAIL_CONCAT_(a, b)
+
+// Defines the test `name` (a function taking and returning nothing; a failed check stops it) and
+// registers it. Use at namespace scope.
+#define RUNNER_TEST(name, ...)                                                              \
+    static void name();                                                                     \
+    static const ::runner::detail::AutoTest RUNNER_DETAIL_CONCAT(runner_registered_, name){ \
+        #name, __FILE__, __LINE__, [] { return ::runner::run_test_case(name); },            \
+        ::runner::TestAttributes{__VA_ARGS__}};                                             \
+    static void name()

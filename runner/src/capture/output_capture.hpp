@@ -1,0 +1,36 @@
+#pragma once
+
+#include "capture/captured_output.hpp"
+
+namespace runner {
+
+// Routes std::cout, std::cerr and std::clog: a thread that is capturing writes into its own
+// buffer, every other thread reaches the real stream. C stdio (printf, fputs to stdout) bypasses
+// it and is not captured.
+//
+// A test may leave threads behind that go on writing to the streams after it, after the run and
+// until the process ends. So the routing is installed once, by the first capture of the process,
+// and stays: the streams' buffers are never swapped back under such a writer, and the routing
+// buffers live as long as the process. A capture only turns routing on while it lives; without
+// one every write goes straight to the real stream.
+class OutputCapture {
+  public:
+    OutputCapture();
+    ~OutputCapture();
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+
+    // While alive, the calling thread's writes to the three streams append to `sink`.
+    class Scope {
+      public:
+        Scope(OutputCapture& capture, CapturedOutput& sink);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+  private:
+    class Routing;
+};
+
+}  // namespace runner

@@ -1,0 +1,128 @@
+#include "execute/child_test.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "platform/child_process.hpp"
+#include "execute/child_report.hpp"
+#include "execute/crash_note.hpp"
+#include "options/decimal_number.hpp"
+#include "execute/failure_report.hpp"
+#include "platform/thread_identity.hpp"
+#include "execute/test_invocation.hpp"
+#include "platform/thread_name.hpp"
+
+namespace runner {
+namespace {
+
+// The test this process runs for its runner, for a failed check that cannot unwind.
+struct ThisChild {
+    std::string channel;
+    long process = 0;  // the process its runner started: only that one reports
+    std::chrono::steady_clock::time_point started;
+    bool backtrace = false;
+};
+const ThisChild* this_child = nullptr;
+
+ChildFailure raised_failure(std::string message, const std::optional<SourceLocation>& location,
+                            const StackTrace* trace, bool backtrace) {
+    ChildFailure out;
+    out.message = std::move(message);
+    if (location) {
+        out.file = location->file;
+        out.line = location->line;
+        out.column = location->column;
+    }
+    out.thread_id = current_os_thread_id();
+    if (backtrace && trace != nullptr && trace->size > 0) out.trace = format_stack_trace(*trace);
+    return out;
+}
+
+// Everything the test wrote reaches the pipes before the report says it has ended.
+[[noreturn]] void report_and_exit(const ThisChild& run, std::optional<ChildFailure> failure) {
+    // A copy that the test forked and that failed a check where no exception can carry it.
+    if (current_process_id() != run.process) std::_Exit(101);
+    std::cout.flush();
+    std::cerr.flush();
+    std::clog.flush();
+    std::fflush(nullptr);
+    ChildOutcome outcome;
+    outcome.elapsed = std::chrono::steady_clock::now() - run.started;
+    outcome.failure = std::move(failure);
+    const bool written = write_to_report_channel(run.channel, encode_child_outcome(outcome));
+    // Without destructors of statics or exit handlers: the test is over, nothing more belongs to
+    // it.
+    std::_Exit(written ? 0 : 101);
+}
+
+}  // namespace
+
+std::variant<const TestDescriptor*, std::string> entry_for_child(
+    Registry registry, const std::optional<std::string>& position, std::string_view name) {
+    const std::string wanted = "the test `" + std::string(name) + "`";
+    if (!position) return wanted + " was asked for without its position in the registry";
+    const auto parsed = parse_decimal_u64(*position);
+    const auto* index = std::get_if<std::uint64_t>(&parsed);
+    if (index == nullptr || *index >= registry.size()) {
+        return wanted + " was asked for at position `" + *position + "`, which this program's " +
+               std::to_string(registry.size()) + " tests do not have";
+    }
+    const TestDescriptor* test = registry[static_cast<std::size_t>(*index)];
+    if (test->name != name) {
+        return wanted + " was asked for at position " + *position + ", which holds `" +
+               std::string(test->name) + "`";
+    }
+    return test;
+}
+
+void run_as_child(std::string channel, const std::vector<std::string>& args, Registry registry,
+                  const Environment& env) {
+    const std::string_view name = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+    const auto entry = entry_for_child(registry, env(child_entry_variable), name);
+    if (const auto* why = std::get_if<std::string>(&entry)) {
+        std::cerr << "error: " << *why << "\n" << std::flush;
+        std::_Exit(101);
+    }
+    const TestDescriptor* test = std::get<const TestDescriptor*>(entry);
+    name_this_thread(test->name);
+
+    const ThisChild run{std::move(channel), current_process_id(), std::chrono::steady_clock::now(),
+                        FailureReporting::from_environment(env).backtrace_enabled()};
+    this_child = &run;
+    CallResult call = call_test_function(*test);
+    std::optional<ChildFailure> failure;
+    if (call.returned_failure) {
+        failure.emplace();
+        failure->message = std::move(*call.returned_failure);
+        failure->returned = true;
+    } else if (call.raised) {
+        RaisedFailure& raised = *call.raised;
+        failure = raised_failure(std::move(raised.message), raised.location,
+                                 raised.trace ? &*raised.trace : nullptr, run.backtrace);
+    }
+    report_and_exit(run, std::move(failure));
+}
+
+namespace detail {
+
+void stop_test_without_unwinding(CheckFailure failure) {
+    if (this_child != nullptr) {
+        report_and_exit(*this_child, raised_failure(std::move(failure.message), failure.location,
+                                                    &failure.trace, this_child->backtrace));
+    }
+    // Forced to run inside the runner's process: the failure ends it, with its report on the
+    // real standard error (a captured one would die with the process).
+    const TestDescriptor* test = test_of_this_thread();
+    FailureReporting reporting = FailureReporting::from_environment(process_environment());
+    const std::string report =
+        reporting.report(test != nullptr ? test->name : std::string_view("main"),
+                         current_os_thread_id(), failure.location, failure.message, &failure.trace);
+    std::fputs(report.c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace detail
+}  // namespace runner

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "execute/events.hpp"
+#include "execute/failure_report.hpp"
+#include "capture/output_capture.hpp"
+#include "options/options.hpp"
+#include "run.hpp"
+#include "select/select.hpp"
+
+namespace runner {
+
+// What the run worked out before starting, beside the options record.
+struct ExecutionPlan {
+    std::size_t worker_count = 1;
+    std::optional<std::uint64_t> shuffle_seed;  // the seed in use, shown in the start event
+    std::string program_name;                   // the name child processes are started under
+    // The run's tests in registry order, which `order` points into: a child process is told the
+    // position of its test here, the same in every process of the program.
+    std::span<const TestDescriptor> registry;
+};
+
+struct ExecutionOutcome {
+    RunCounts counts;
+    std::optional<std::error_code> write_error;
+};
+
+// Runs the tests in the given order, at most `plan.worker_count` at a time, each on a new thread
+// named after it or, when the run isolates tests, each in a child process of its own; tells
+// `listener` everything from this (the calling) thread. `capture` is null when output capture is
+// off.
+ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,
+                               const Options& options, const ExecutionPlan& plan,
+                               const RunConfig& config, OutputCapture* capture,
+                               FailureReporting& failures, RunListener& listener);
+
+// Whether the run's tests go into child processes: when asked for, and always when a failed check
+// cannot unwind in this build, unless the command line forces them into the runner's process.
+bool isolates_tests(const Options& options, bool build_can_unwind);
+
+#if defined(__cpp_exceptions)
+inline constexpr bool build_can_unwind = true;
+#else
+inline constexpr bool build_can_unwind = false;
+#endif
+
+// The critical time of a test of this type under the given thresholds, if one is set.
+std::optional<std::chrono::milliseconds> critical_time(const TimeThresholds& thresholds,
+                                                       TestType type);
+
+}  // namespace runner

@@ -1,0 +1,136 @@
+#include "execute/test_invocation.hpp"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "platform/exception_type.hpp"
+#include "platform/thread_identity.hpp"
+
+namespace runner {
+namespace {
+
+void call_unguarded(const TestDescriptor& test, CallResult& result) {
+    if (test.function == nullptr) {
+        result.returned_failure = "the test has no function to run";
+        return;
+    }
+    TestOutcome outcome = test.function();
+    if (!outcome.ok()) result.returned_failure = std::move(outcome.failure);
+}
+
+// A test that forks and lets the copy return brings the copy back here: it is not the process
+// the run belongs to, and running on would run or report tests a second time. It ends at once,
+// with nothing flushed (its buffers hold the original's unwritten output too), its status telling
+// whoever waits for it whether its part of the test passed.
+void end_if_a_copy(long process, const CallResult& result) {
+    if (current_process_id() == process) return;
+    const bool passed = !result.returned_failure && !result.raised;
+    std::_Exit(passed ? 0 : 101);
+}
+
+}  // namespace
+
+CallResult call_test_function(const TestDescriptor& test) {
+    const long process = current_process_id();
+    CallResult result;
+#if defined(__cpp_exceptions)
+    try {
+        call_unguarded(test, result);
+    } catch (const CheckFailure& failure) {
+        result.raised = RaisedFailure{failure.message, failure.location, failure.trace};
+    } catch (const std::exception& error) {
+        result.raised = RaisedFailure{"the test threw an exception of type " +
+                                          current_exception_type_name() + ": " + error.what(),
+                                      std::nullopt, std::nullopt};
+    } catch (...) {
+        result.raised =
+            RaisedFailure{"the test threw an exception of type " + current_exception_type_name(),
+                          std::nullopt, std::nullopt};
+    }
+#else
+    // A failed check cannot unwind here: it ends the process (see stop_test_without_unwinding).
+    call_unguarded(test, result);
+#endif
+    end_if_a_copy(process, result);
+    return result;
+}
+
+namespace {
+
+void call_and_report(const TestDescriptor& test, InvocationContext& context, Invocation& result) {
+    CallResult call = call_test_function(test);
+    if (call.returned_failure) {
+        result.failure = std::move(call.returned_failure);
+        result.returned_failure = true;
+    } else if (call.raised) {
+        const RaisedFailure& raised = *call.raised;
+        std::cerr << context.failures.report(test.name, current_os_thread_id(), raised.location,
+                                             raised.message,
+                                             raised.trace ? &*raised.trace : nullptr)
+                  << std::flush;
+        result.failure = std::move(call.raised->message);
+    }
+}
+
+}  // namespace
+
+Invocation invoke_test(const TestDescriptor& test, InvocationContext& context) {
+    Invocation result;
+    const auto start = std::chrono::steady_clock::now();
+    if (context.capture != nullptr) {
+        OutputCapture::Scope scope(*context.capture, result.output);
+        call_and_report(test, context, result);
+    } else {
+        call_and_report(test, context, result);
+    }
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    return result;
+}
+
+TestResult judge(const TestDescriptor& test, Invocation invocation) {
+    TestResult result;
+    result.test = &test;
+    result.exec_time = invocation.elapsed;
+    // Shared read-only from here on: every report that shows it reads this one copy.
+    if (!invocation.output.empty()) {
+        result.output = std::make_shared<const CapturedOutput>(std::move(invocation.output));
+    }
+    if (invocation.crash) {
+        result.kind = ResultKind::failed;
+        result.message = std::move(invocation.crash);
+        return result;
+    }
+    const bool failed = invocation.failure.has_value();
+    switch (test.should_fail.kind) {
+        case ShouldFail::Kind::no:
+            result.kind = failed ? ResultKind::failed : ResultKind::ok;
+            if (failed && invocation.returned_failure)
+                result.message = std::move(invocation.failure);
+            break;
+        case ShouldFail::Kind::yes:
+            result.kind = failed ? ResultKind::ok : ResultKind::failed;
+            if (!failed) result.message = "test did not panic as expected";
+            break;
+        case ShouldFail::Kind::yes_with_message: {
+            const std::string_view expected = test.should_fail.expected_message;
+            if (!failed) {
+                result.kind = ResultKind::failed;
+                result.message = "test did not panic as expected";
+            } else if (invocation.failure->find(expected) != std::string::npos) {
+                result.kind = ResultKind::ok;
+            } else {
+                result.kind = ResultKind::failed;
+                result.message =
+                    "the failure message does not contain the expected text\n"
+                    "      failure message: `" +
+                    *invocation.failure + "`\n expected to contain: `" + std::string(expected) +
+                    "`";
+            }
+            break;
+        }
+    }
+    return result;
+}
+
+}  // namespace runner

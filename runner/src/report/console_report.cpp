@@ -1,0 +1,108 @@
+#include "report/console_report.hpp"
+
+#include "report/report_text.hpp"
+
+namespace runner {
+
+void PrettyReport::on_run_start(const RunStart& start) {
+    one_worker_ = start.worker_count <= 1;
+    slow_threshold_ = start.slow_threshold;
+    out_ << run_start_text(start) << std::flush;
+}
+
+void PrettyReport::on_test_start(const TestDescriptor& test) {
+    // With one worker the reader sees which test is running while it runs.
+    if (one_worker_) {
+        out_ << "test " << test.name << " ... " << std::flush;
+        line_open_ = true;
+    }
+}
+
+void PrettyReport::on_slow_test(const TestDescriptor& test) {
+    // The notice never lands inside the running test's line: that line is broken off and
+    // written again after it.
+    if (line_open_) out_ << "\n";
+    out_ << slow_test_text(test, slow_threshold_);
+    if (line_open_) out_ << "test " << test.name << " ... ";
+    out_ << std::flush;
+}
+
+std::string PrettyReport::result_word(const TestResult& result) const {
+    switch (result.kind) {
+        case ResultKind::ok:
+            return palette_.paint("ok", Colour::green);
+        case ResultKind::failed:
+            return palette_.paint("FAILED", Colour::red);
+        case ResultKind::time_limit_exceeded:
+            return palette_.paint("FAILED (time limit exceeded)", Colour::red);
+        case ResultKind::ignored:
+            return palette_.paint(result.message ? "ignored, " + *result.message : "ignored",
+                                  Colour::yellow);
+    }
+    return {};
+}
+
+void PrettyReport::on_test_result(const TestResult& result) {
+    if (!one_worker_) out_ << "test " << result.test->name << " ... ";
+    out_ << result_word(result);
+    if (options_.report_time && result.kind != ResultKind::ignored) {
+        out_ << time_suffix(result, options_.time_thresholds.for_type(result.test->test_type),
+                            palette_);
+    }
+    out_ << "\n" << std::flush;
+    line_open_ = false;
+}
+
+void PrettyReport::on_run_end(const RunEnd& end) {
+    if (options_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
+    if (end.counts.failed > 0) write_result_block(out_, "failures", pointers_to(end.failures));
+    if (options_.ensure_time && !end.time_failures.empty()) {
+        write_result_block(out_, "failures (time limit exceeded)", pointers_to(end.time_failures));
+    }
+    out_ << summary_text(end, palette_) << std::flush;
+}
+
+void TerseReport::on_run_start(const RunStart& start) {
+    total_ = start.test_count;
+    slow_threshold_ = start.slow_threshold;
+    out_ << run_start_text(start) << std::flush;
+}
+
+void TerseReport::on_slow_test(const TestDescriptor& test) {
+    // On a line of its own: a row of characters is closed first, as before a failure.
+    if (column_ > 0) close_line();
+    out_ << slow_test_text(test, slow_threshold_) << std::flush;
+}
+
+void TerseReport::close_line() {
+    out_ << " " << reported_ << "/" << total_ << "\n";
+    column_ = 0;
+}
+
+void TerseReport::on_test_result(const TestResult& result) {
+    if (result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded) {
+        if (column_ > 0) close_line();
+        ++reported_;
+        out_ << result.test->name << " --- " << palette_.paint("FAILED", Colour::red) << "\n"
+             << std::flush;
+        return;
+    }
+    out_ << (result.kind == ResultKind::ok ? palette_.paint(".", Colour::green)
+                                           : palette_.paint("i", Colour::yellow));
+    ++reported_;
+    if (++column_ == line_width) close_line();
+    out_ << std::flush;
+}
+
+void TerseReport::on_run_end(const RunEnd& end) {
+    if (options_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
+    // Time-limit failures join the ordinary failures here: the terse report has no block for them.
+    if (end.counts.failed > 0) {
+        std::vector<const TestResult*> failures = pointers_to(end.failures);
+        for (const TestResult& result : end.time_failures) failures.push_back(&result);
+        write_result_block(out_, "failures", failures);
+    }
+    out_ << summary_text(end, palette_) << std::flush;
+}
+
+}  // namespace runner

@@ -1,0 +1,73 @@
+#include "report/junit_report.hpp"
+
+#include "report/markup_escape.hpp"
+#include "report/report_text.hpp"
+
+namespace runner {
+namespace {
+
+// A test named "module::case" is reported as case `case` of class `module`; a plain name
+// belongs to the suite itself.
+std::pair<std::string_view, std::string_view> split_name(std::string_view name,
+                                                         std::string_view suite) {
+    const auto separator = name.rfind("::");
+    if (separator == std::string_view::npos) return {suite, name};
+    return {name.substr(0, separator), name.substr(separator + 2)};
+}
+
+}  // namespace
+
+void JunitReport::on_test_result(const TestResult& result) {
+    TestResult kept = result;
+    const bool failed =
+        result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded;
+    if (!failed) kept.output.reset();
+    cases_.push_back(std::move(kept));
+}
+
+void JunitReport::write_case(const TestResult& result) {
+    const auto [class_name, case_name] = split_name(result.test->name, suite_name_);
+    out_ << "<testcase classname=\"" << xml_escape(class_name) << "\" name=\""
+         << xml_escape(case_name) << "\" time=\"" << format_seconds(result.exec_time, 3) << "\"";
+    switch (result.kind) {
+        case ResultKind::ok:
+            out_ << "/>";
+            return;
+        case ResultKind::ignored:
+            out_ << "><skipped/></testcase>";
+            return;
+        case ResultKind::failed:
+        case ResultKind::time_limit_exceeded:
+            break;
+    }
+    const std::string message = result.kind == ResultKind::time_limit_exceeded
+                                    ? std::string("time limit exceeded")
+                                    : result.message.value_or("");
+    out_ << "><failure type=\"assert\"";
+    if (!message.empty()) out_ << " message=\"" << xml_escape(message) << "\"";
+    if (!has_shown_output(result)) {
+        out_ << "/>";
+    } else {
+        out_ << ">";
+        if (result.output) {
+            result.output->for_each_text_piece(
+                [&](std::string_view piece) { out_ << xml_escape(piece); });
+        }
+        if (const auto note = result_note(result)) out_ << xml_escape(*note);
+        out_ << "</failure>";
+    }
+    out_ << "</testcase>";
+}
+
+void JunitReport::on_run_end(const RunEnd& end) {
+    const RunCounts& c = end.counts;
+    out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         << "<testsuites><testsuite name=\"" << xml_escape(suite_name_) << "\" package=\""
+         << xml_escape(suite_name_) << "\" id=\"0\" errors=\"0\" failures=\"" << c.failed
+         << "\" tests=\"" << (c.passed + c.failed + c.ignored) << "\" skipped=\"" << c.ignored
+         << "\">";
+    for (const TestResult& result : cases_) write_case(result);
+    out_ << "<system-out/><system-err/></testsuite></testsuites>\n" << std::flush;
+}
+
+}  // namespace runner
