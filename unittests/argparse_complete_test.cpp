@@ -73,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"put", "k", "--file"}, "", "files after ''"},
         Case{{"put", "k", "--file"}, "sub/x", "files after ''"},
         Case{{"put", "k"}, "--file=sub/", "files after '--file='"},
+        // A fixed set of words: those that extend what is typed, in the word or after it.
+        Case{{"run", "p", "--color"}, "", "auto always never"},
+        Case{{"run", "p", "--color"}, "n", "never"},
+        Case{{"run", "p"}, "--color=a", "--color=auto --color=always"},
         // Numbers and free text: nothing to offer.
         Case{{"put", "k", "--count"}, "", ""}, Case{{"put", "k"}, "-nab", ""},
         // An option word where a value is due: the option before lacks its value.
@@ -113,6 +117,7 @@ TEST(ToyCompletion, OffersOnlyWhatTheMatcherAccepts) {
         {"toy", "put", "k", "v", "--count", "3", "-vn", "x", "--file", "f"},
         {"toy", "store", "k", "--size=2", "--", "-v"},
         {"toy", "run", "prog", "--loud", "a", "--b"},
+        {"toy", "run", "prog", "--color", "never", "--color=auto"},
         {"toy", "group", "secret", "3"},
         {"toy", "group", "hush", "--help"},
         {"toy", "help", "group", "plain"},

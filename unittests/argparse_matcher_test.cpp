@@ -144,6 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         // ... but an option before the first list value is still the option.
         MatchCase{{"toy", "run", "p", "--loud", "a"}, " / run program=\"p\" loud=true rest=\"a\""},
         MatchCase{{"toy", "run", "p"}, " / run program=\"p\" loud=false*"},
+        // A value from a fixed set.
+        MatchCase{{"toy", "run", "p", "--color=never", "x"},
+                  " / run program=\"p\" loud=false* color=\"never\" rest=\"x\""},
         // Hidden subcommands and hidden aliases match like shown ones.
         MatchCase{{"toy", "group", "secret", "3"}, " / group / secret level=3"},
         MatchCase{{"toy", "group", "hush", "3"}, " / group / secret level=3"}),
@@ -356,6 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
         Quoting{{"toy", "put", "k", "v", "C:\\dir \"x\""},
                 "unexpected argument 'C:\\dir \"x\"' found"},
         Quoting{{"toy", "put", "k", "--\x07"}, "unexpected argument '--\\u{7}' found"},
+        Quoting{{"toy", "run", "p", "--color", "sometimes"},
+                "invalid value 'sometimes' for '--color <WHEN>'\n  [possible values: auto, always, "
+                "never]"},
         Quoting{{"toy", "put", "k", "--count", "1\n2"},
                 "invalid value '1\\n2' for '--count <COUNT>': invalid digit found in string"},
         Quoting{

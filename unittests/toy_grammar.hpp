@@ -27,6 +27,8 @@ inline constexpr argparse::Arg put_args[] = {
     {.id = "name", .long_name = "name", .short_name = 'n', .value_name = "NAME"},
 };
 
+inline constexpr std::string_view colors[] = {"auto", "always", "never"};
+
 inline constexpr argparse::Arg run_args[] = {
     {.id = "program", .value_name = "PROGRAM", .required = true},
     {.id = "loud",
@@ -34,6 +36,11 @@ inline constexpr argparse::Arg run_args[] = {
      .value_name = "LOUD",
      .kind = argparse::ValueKind::flag,
      .action = argparse::Action::set_true},
+    {.id = "color",
+     .long_name = "color",
+     .value_name = "WHEN",
+     .help = "When to colour",
+     .choices = colors},
     {.id = "rest",
      .value_name = "REST",
      .action = argparse::Action::append,

@@ -157,9 +157,10 @@ class Offer {
         if (walk.help_target != nullptr) {
             subcommands(*walk.help_target);
         } else if (walk.trailing) {
-            values(*walk.positionals.open_list, {}, partial_);
+            values(*walk.command, *walk.positionals.open_list, {}, partial_);
         } else if (walk.pending != nullptr) {
-            if (rules::may_be_option_value(partial_)) values(*walk.pending, {}, partial_);
+            if (rules::may_be_option_value(partial_))
+                values(*walk.command, *walk.pending, {}, partial_);
         } else if (!walk.options_ended && partial_.starts_with('-')) {
             option_word(*walk.command);
         } else {
@@ -176,6 +177,7 @@ class Offer {
         if (out_.candidates.capacity() == 0) {
             std::size_t most = command.subcommands.size() + 1 + 2 * command.args.size() + 4;
             for (const Command& sub : command.subcommands) most += sub.aliases.size();
+            for (const Arg& arg : command.args) most += arg.choices.size();
             out_.candidates.reserve(most);
         }
         out_.candidates.push_back({prefix, word, description});
@@ -194,9 +196,12 @@ class Offer {
     }
 
     // The value of `arg`, written after `prefix` in the same word; `typed` is what is typed of it.
-    void values(const Arg& arg, std::string_view prefix, std::string_view typed) {
-        static_cast<void>(typed);
-        if (arg.kind == ValueKind::path) out_.files_after = prefix;
+    void values(const Command& command, const Arg& arg, std::string_view prefix,
+                std::string_view typed) {
+        for (std::string_view choice : arg.choices) {
+            if (choice.starts_with(typed)) add(command, prefix, choice, {});
+        }
+        if (arg.kind == ValueKind::path && arg.choices.empty()) out_.files_after = prefix;
     }
 
     void plain_word(const Walk& walk) {
@@ -205,7 +210,7 @@ class Offer {
             rules::subcommand_may_follow(command, walk.positionals, walk.options_ended);
         if (subcommand) subcommands(command);
         const Arg* target = walk.positionals.target(command);
-        if (target != nullptr) values(*target, {}, partial_);
+        if (target != nullptr) values(command, *target, {}, partial_);
         if (partial_.empty() && !walk.options_ended && target == nullptr && !subcommand)
             options(command);
     }
@@ -219,7 +224,7 @@ class Offer {
                 const Arg* arg = rules::find_long_option(command, option.name);
                 if (arg != nullptr && arg->takes_value() && !given(*arg)) {
                     const std::size_t head = partial_.size() - option.attached->size();
-                    values(*arg, partial_.substr(0, head), *option.attached);
+                    values(command, *arg, partial_.substr(0, head), *option.attached);
                 }
                 return;
             }
@@ -238,7 +243,7 @@ class Offer {
             if (rules::ends_cluster(letter)) {
                 if (!letter.arg->takes_value() || !letter.attached) return;
                 const std::size_t head = partial_.size() - letter.attached->size();
-                return values(*letter.arg, partial_.substr(0, head), *letter.attached);
+                return values(command, *letter.arg, partial_.substr(0, head), *letter.attached);
             }
         }
     }

@@ -41,6 +41,7 @@ ErrorKind kind_of(Fault fault) {
         case Fault::missing_value:
             return ErrorKind::invalid_value;
         case Fault::invalid_number:
+        case Fault::invalid_choice:
         case Fault::out_of_memory:
             return ErrorKind::value_error;
         case Fault::invalid_text:

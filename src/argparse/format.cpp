@@ -52,11 +52,25 @@ std::string option_left(const Arg& arg) {
     return out;
 }
 
+// "[possible values: fast, slow]"
+std::string possible_values(const Arg& arg) {
+    std::string out = "[possible values: ";
+    for (std::size_t i = 0; i < arg.choices.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += arg.choices[i];
+    }
+    return out + "]";
+}
+
 std::string help_with_default(const Arg& arg) {
     std::string out(arg.help);
     if (arg.default_value) {
         if (!out.empty()) out += ' ';
         out += "[default: " + std::string(*arg.default_value) + "]";
+    }
+    if (!arg.choices.empty()) {
+        if (!out.empty()) out += ' ';
+        out += possible_values(arg);
     }
     return out;
 }
@@ -170,6 +184,9 @@ std::string message(const Error& error) {
             return "a value is required for " + named() + " but none was supplied";
         case Fault::invalid_number:
             return "invalid value " + quoted(error.word) + " for " + named() + ": " + error.reason;
+        case Fault::invalid_choice:
+            return "invalid value " + quoted(error.word) + " for " + named() + "\n  " +
+                   possible_values(*error.arg);
         case Fault::invalid_text:
             return "invalid UTF-8 was detected in the value of " + named();
         case Fault::missing_arguments: {

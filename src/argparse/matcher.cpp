@@ -147,6 +147,7 @@ class Matcher {
         }
         for (std::string_view word : rest) {
             if (!debugrepr::is_valid_utf8(word)) return error(Fault::invalid_text, arg, word);
+            if (!rules::among_choices(arg, word)) return error(Fault::invalid_choice, arg, word);
         }
         current().matches.add_texts(arg.id, rest, ValueSource::command_line);
         return std::nullopt;
@@ -160,6 +161,7 @@ class Matcher {
             e.reason = std::move(refusal->reason);
             return e;
         }
+        if (!rules::among_choices(arg, word)) return error(Fault::invalid_choice, arg, word);
         current().matches.add_value(arg.id, std::get<Value>(parsed), ValueSource::command_line);
         return std::nullopt;
     }

@@ -94,6 +94,15 @@ inline const Arg* nth_positional(const Command& command, std::size_t n) {
     return nullptr;
 }
 
+// Whether `word` is one of the words an argument with a fixed set accepts (any, without a set).
+inline bool among_choices(const Arg& arg, std::string_view word) {
+    if (arg.choices.empty()) return true;
+    for (std::string_view choice : arg.choices) {
+        if (choice == word) return true;
+    }
+    return false;
+}
+
 inline bool opens_list(const Arg& arg) {
     return arg.one_or_more || arg.action == Action::append;
 }

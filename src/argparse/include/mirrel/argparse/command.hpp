@@ -37,6 +37,7 @@ struct Arg {
     std::string_view help{};
     bool one_or_more = false;  // a positional that takes one or more values per occurrence
     bool trailing = false;     // once it has a value, every later word is one more value
+    std::span<const std::string_view> choices{};  // when not empty, the only words accepted
 
     bool is_positional() const { return long_name.empty() && short_name == '\0'; }
     bool takes_value() const { return kind != ValueKind::flag; }

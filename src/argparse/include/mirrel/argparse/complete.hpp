@@ -49,7 +49,8 @@ struct Completion {
 //   ones again), each by its long form, or its short form when it has no long one, and the
 //   automatic --help and --version; a short form typed whole is offered as itself;
 // - for the value of an option (the word after it, or after "--name=" or "-x" in the same word)
-//   and for a positional: the files for a path, nothing for free text or numbers;
+//   and for a positional: the words of a fixed set (`Arg::choices`) that extend what is typed,
+//   the files for a path, nothing for free text or numbers;
 // - with an empty partial word where no positional or subcommand can go: the options;
 // - after "--": positional values only; once a trailing list has begun: only its values.
 Completion complete(const Command& root, std::span<const std::string_view> before,

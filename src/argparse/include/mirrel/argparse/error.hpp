@@ -37,6 +37,7 @@ enum class Fault {
     unexpected_value,    // `word` attached to the flag `arg`
     missing_value,       // `arg` without its value, or a path given as the empty word
     invalid_number,      // `word` is no number in range for `arg`; `reason` says why
+    invalid_choice,      // `word` is not one of the choices of `arg`
     invalid_text,        // the value of `arg` is not valid UTF-8
     missing_arguments,   // the required arguments in `missing` have no value
     missing_subcommand,  // the command requires a subcommand and got none
