@@ -14,9 +14,11 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pty.h>
+#include <sys/stat.h>
 
 #include "child_process.hpp"
 #include "masked_report.hpp"
@@ -838,6 +840,42 @@ TEST(RunnerColour, ATerminalDescriptionWithoutWholeColoursGivesPlainText) {
     const Result coloured = run_with_term("mirrel-colour");
     EXPECT_NE(coloured.out.find("test passes ... \x1b[32mok\x1b[m\n"), std::string::npos)
         << coloured.out;
+    std::filesystem::remove_all(dir);
+}
+
+// A description is anyone's file: one that divides INT_MIN by -1, asks for a field a billion
+// characters wide, or is a FIFO nobody writes to must neither crash, spin nor block the run. Each
+// run is bounded by `timeout`, so a reader that blocks fails here instead of hanging the suite.
+TEST(RunnerColour, AHostileTerminalDescriptionNeverStopsTheRun) {
+    char dir_pattern[] = "/tmp/runner_terminfo_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_pattern), nullptr);
+    const std::string dir = dir_pattern;
+    const std::string source = dir + "/entries.src";
+    std::ofstream(source) << "mirrel-divide|INT_MIN / -1,\n"
+                             "\tsetaf=%{2147483647}%~%{0}%~%/\\E[3%p1%dm, sgr0=\\E[m,\n"
+                             "mirrel-modulo|INT_MIN % -1,\n"
+                             "\tsetaf=%{2147483647}%~%{0}%~%m\\E[3%p1%dm, sgr0=\\E[m,\n"
+                             "mirrel-wide|a field a billion characters wide,\n"
+                             "\tsetaf=\\E[3%p1%1000000000dm, sgr0=\\E[m,\n";
+    ASSERT_EQ(run_program(TIC_PATH, {"-x", "-o", dir, source}).exit_status, 0);
+    std::filesystem::create_directories(dir + "/m");
+    ASSERT_EQ(mkfifo((dir + "/m/mirrel-fifo").c_str(), 0600), 0);
+
+    // The quotient and the remainder wrap, leaving a good colour; the others give plain text.
+    const std::pair<const char*, const char*> cases[] = {
+        {"mirrel-divide", "test passes ... \x1b[32mok\x1b[m\n"},
+        {"mirrel-modulo", "test passes ... \x1b[32mok\x1b[m\n"},
+        {"mirrel-wide", "test passes ... ok\n"},
+        {"mirrel-fifo", "test passes ... ok\n"},
+    };
+    for (const auto& [term, result_line] : cases) {
+        child_process::Spawn spawn;
+        spawn.args = {TIMEOUT_PATH, "60", fixture, "--color", "always", "--exact", "passes"};
+        spawn.env = {"TERMINFO=" + dir, std::string("TERM=") + term};
+        const Result result = child_process::run(spawn);
+        EXPECT_EQ(result.exit_status, 0) << term;
+        EXPECT_NE(result.out.find(result_line), std::string::npos) << term << "\n" << result.out;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <curses.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -114,6 +119,7 @@ TEST(Terminfo, ExpandsParameterisedStringsAsNcursesDoes) {
         "%p1%X",
         "%p1%o",
         "%p1%:-3d|",
+        "%p1%100d|%p1%.80x|%p1%:-70d|",  // fields wider than a small formatting buffer
         "%p1%c",
         "%p1%{10}%+%d",
         "%p1%{3}%-%d",
@@ -142,8 +148,9 @@ TEST(Terminfo, ExpandsParameterisedStringsAsNcursesDoes) {
     };
     for (int value : {0, 1, 2, 3, 7, 9, 12, 15, 200}) {
         for (const auto& format : formats) {
-            EXPECT_EQ(runner::terminfo::expand(format, value),
-                      std::string(tiparm(format.c_str(), value, 0, 0, 0, 0, 0, 0, 0, 0)))
+            EXPECT_EQ(
+                runner::terminfo::expand(format, value),
+                std::optional<std::string>(tiparm(format.c_str(), value, 0, 0, 0, 0, 0, 0, 0, 0)))
                 << "format \"" << format << "\" with " << value;
         }
     }
@@ -213,6 +220,128 @@ TEST(Terminfo, RefusesMalformedDescriptions) {
         EXPECT_FALSE(Description::parse(good.substr(0, length)).has_value()) << length;
     }
     EXPECT_TRUE(Description::parse(good).has_value());
+}
+
+// Numbers wrap as the format defines them, and no operand traps: INT_MIN / -1 would end the
+// program with SIGFPE, and overflowing pushes, sums and products are undefined behaviour.
+TEST(Terminfo, ArithmeticWrapsAndNeverTraps) {
+    struct Case {
+        const char* format;
+        int first_parameter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%{2147483647}%~%{0}%~%/%d", 0, "-2147483648"},  // INT_MIN / -1
+        {"%{2147483647}%~%{0}%~%m%d", 0, "0"},            // INT_MIN % -1
+        {"%p1%{0}%~%/%d;%p1%{0}%~%m%d", -7, "7;0"},
+        {"%p1%{0}%/%d;%p1%{0}%m%d", 5, "0;0"},
+        {"%{2147483648}%d", 0, "-2147483648"},
+        {"%{4294967297}%d", 0, "1"},
+        {"%{99999999999999999999}%d", 0, "1661992959"},  // 10^20 - 1 modulo 2^32
+        {"%p1%{1}%+%d", 2147483647, "-2147483648"},
+        {"%p1%{1}%-%d", -2147483647 - 1, "2147483647"},
+        {"%p1%p1%*%d", 65536, "0"},
+        {"%p1%{3}%*%d", 1431655766, "2"},
+        {"%i%p1%d", 2147483647, "-2147483648"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runner::terminfo::expand(c.format, c.first_parameter),
+                  std::optional<std::string>(c.expected))
+            << c.format << " with " << c.first_parameter;
+    }
+}
+
+// A printf field is formatted in full up to largest_field characters; a wider one, or an
+// expansion past largest_expansion, refuses the whole string rather than spend seconds on it.
+TEST(Terminfo, WideFieldsAndLongExpansionsAreRefused) {
+    using runner::terminfo::largest_expansion;
+    using runner::terminfo::largest_field;
+    const std::string widest = "%p1%" + std::to_string(largest_field) + "d";
+    const std::string too_wide = "%p1%" + std::to_string(largest_field + 1) + "d";
+    const std::string most_precise = "%p1%." + std::to_string(largest_field) + "d";
+    const std::string too_precise = "%p1%." + std::to_string(largest_field + 1) + "d";
+    std::string past_the_limit;  // each field fits, together they do not
+    while (past_the_limit.size() / widest.size() * largest_field <= largest_expansion) {
+        past_the_limit += widest;
+    }
+    struct Case {
+        std::string format;
+        std::optional<std::size_t> length;  // of the expansion; nothing when refused
+    };
+    const Case cases[] = {
+        {widest, largest_field},
+        {most_precise, largest_field},
+        {"\x1b[" + widest + "m", largest_field + 3},
+        {too_wide, std::nullopt},
+        {too_precise, std::nullopt},
+        {"%p1%1." + std::to_string(largest_field + 1) + "x", std::nullopt},
+        {"\x1b[3%p1%1000000000dm", std::nullopt},
+        {"%p1%:-2147483648d", std::nullopt},
+        {"%p1%99999999999999999999.99999999999999999999d", std::nullopt},
+        {"%?%p1%t" + too_wide + "%;", std::nullopt},  // the taken branch decides
+        {"%?%p1%!%t" + too_wide + "%;x", 1},
+        {past_the_limit, std::nullopt},
+        {std::string(largest_expansion, 'x'), largest_expansion},
+        {std::string(largest_expansion + 1, 'x'), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto expanded = runner::terminfo::expand(c.format, 7);
+        EXPECT_EQ(expanded.has_value(), c.length.has_value()) << c.format.substr(0, 60);
+        if (expanded && c.length) {
+            EXPECT_EQ(expanded->size(), *c.length) << c.format.substr(0, 60);
+        }
+    }
+}
+
+// A description is looked up at paths the environment names: only regular files are read, and
+// nothing there (a FIFO without a writer, a device, a directory) makes the lookup wait.
+TEST(Terminfo, ReadsOnlyRegularFilesAndNeverWaits) {
+    const std::string bytes = a_loadable_description();
+    ASSERT_FALSE(bytes.empty());
+    const fs::path root =
+        fs::temp_directory_path() / ("terminfo_files_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path bucket = root / "m";
+    fs::create_directories(bucket);
+    std::ofstream(root / "real", std::ios::binary) << bytes;
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool found;
+    };
+    const Case cases[] = {
+        {"m-regular", [&](const fs::path& at) { fs::copy_file(root / "real", at); }, true},
+        {"m-link", [&](const fs::path& at) { fs::create_symlink(root / "real", at); }, true},
+        {"m-fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, false},
+        {"m-link-to-fifo", [&](const fs::path& at) { fs::create_symlink(root / "fifo", at); },
+         false},
+        {"m-device", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }, false},
+        {"m-directory", [](const fs::path& at) { fs::create_directory(at); }, false},
+        {"m-oversized",
+         [&](const fs::path& at) {
+             std::ofstream(at, std::ios::binary) << bytes << std::string(1 << 20, '\0');
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        const fs::path at = bucket / c.name;
+        c.make(at);
+        // Looked up on a thread of its own, so a lookup stuck on the FIFO fails here instead of
+        // hanging the suite; opening the FIFO's other end then lets it go.
+        auto lookup = std::async(
+            std::launch::async, [&] { return runner::terminfo::find(c.name, {root}).has_value(); });
+        if (lookup.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the lookup is still waiting";
+            for (const char* fifo : {"fifo", "m/m-fifo"}) {
+                const int fd = ::open((root / fifo).c_str(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        }
+        EXPECT_EQ(lookup.get(), c.found) << c.name;
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace

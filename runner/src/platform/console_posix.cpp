@@ -5,15 +5,9 @@
 #include <unistd.h>
 
 #include "report/terminfo.hpp"
+#include "report/terminfo_palette.hpp"
 
 namespace runner {
-namespace {
-
-constexpr int terminfo_green = 2;
-constexpr int terminfo_red = 1;
-constexpr int terminfo_yellow = 3;
-
-}  // namespace
 
 void prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
@@ -30,12 +24,7 @@ Palette Palette::for_terminal(const Environment& env) {
     if (!term || term->empty()) return {};
     const auto description = terminfo::find(*term, terminfo::search_directories(env, ':'));
     if (!description) return {};
-    const auto setaf = description->string_capability(terminfo::setaf_position);
-    const auto sgr0 = description->string_capability(terminfo::sgr0_position);
-    if (!setaf || !sgr0) return {};
-    return Palette::from_sequences(terminfo::expand(*setaf, terminfo_green),
-                                   terminfo::expand(*setaf, terminfo_red),
-                                   terminfo::expand(*setaf, terminfo_yellow), *sgr0);
+    return terminfo_palette(*description);
 }
 
 // Colour here is always a terminal's own sequences.

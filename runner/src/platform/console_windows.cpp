@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "report/terminfo.hpp"
+#include "report/terminfo_palette.hpp"
 #include "wide_text.hpp"
 
 namespace runner {
@@ -28,13 +29,10 @@ constexpr std::string_view reset_sequence = "\x1b[0m";
 constexpr WORD foreground_bits =
     FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
 
-constexpr int terminfo_green = 2;
-constexpr int terminfo_red = 1;
-constexpr int terminfo_yellow = 3;
-
 Palette ecma48_palette(bool console_attributes) {
     return Palette::from_sequences(std::string(green.sequence), std::string(red.sequence),
-                   std::string(yellow.sequence), std::string(reset_sequence), console_attributes);
+                                   std::string(yellow.sequence), std::string(reset_sequence),
+                                   console_attributes);
 }
 
 HANDLE handle_of(std::FILE* file) {
@@ -55,13 +53,14 @@ bool is_msys_terminal(HANDLE handle, const Environment& env) {
     constexpr DWORD name_bytes = MAX_PATH * sizeof(wchar_t);
     alignas(FILE_NAME_INFO) std::array<char, sizeof(FILE_NAME_INFO) + name_bytes> storage{};
     auto* info = reinterpret_cast<FILE_NAME_INFO*>(storage.data());
-    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info, static_cast<DWORD>(storage.size()))) {
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                      static_cast<DWORD>(storage.size()))) {
         return false;
     }
     const std::string name =
         utf8_from_wide(std::wstring_view(info->FileName, info->FileNameLength / sizeof(wchar_t)));
-    const bool msys = name.find("msys-") != std::string::npos ||
-                      name.find("cygwin-") != std::string::npos;
+    const bool msys =
+        name.find("msys-") != std::string::npos || name.find("cygwin-") != std::string::npos;
     return msys && name.find("-pty") != std::string::npos;
 }
 
@@ -125,7 +124,8 @@ class AttributeWriter final : public ConsoleColourWriter {
 
     static bool could_continue(std::string_view text) {
         if (text.size() >= reset_sequence.size()) return false;
-        for (std::string_view sequence : {green.sequence, red.sequence, yellow.sequence, reset_sequence}) {
+        for (std::string_view sequence :
+             {green.sequence, red.sequence, yellow.sequence, reset_sequence}) {
             if (sequence.starts_with(text)) return true;
         }
         return false;
@@ -154,14 +154,6 @@ class AttributeWriter final : public ConsoleColourWriter {
     std::string pending_;
 };
 
-Palette palette_from(const terminfo::Description& description) {
-    const auto setaf = description.string_capability(terminfo::setaf_position);
-    const auto sgr0 = description.string_capability(terminfo::sgr0_position);
-    if (!setaf || !sgr0) return {};
-    return Palette::from_sequences(terminfo::expand(*setaf, terminfo_green), terminfo::expand(*setaf, terminfo_red),
-                   terminfo::expand(*setaf, terminfo_yellow), *sgr0);
-}
-
 }  // namespace
 
 void prepare_standard_streams() {
@@ -179,8 +171,9 @@ bool stdout_is_terminal(const Environment& env) {
 // without a terminal library; Windows' own console takes text attributes.
 Palette Palette::for_terminal(const Environment& env) {
     if (const auto term = env("TERM"); term && !term->empty()) {
-        if (const auto description = terminfo::find(*term, terminfo::search_directories(env, ';'))) {
-            return palette_from(*description);
+        if (const auto description =
+                terminfo::find(*term, terminfo::search_directories(env, ';'))) {
+            return terminfo_palette(*description);
         }
     }
     const HANDLE out = handle_of(stdout);
@@ -189,7 +182,8 @@ Palette Palette::for_terminal(const Environment& env) {
     return {};
 }
 
-std::unique_ptr<ConsoleColourWriter> console_colour_writer(std::FILE* file, const Palette& palette) {
+std::unique_ptr<ConsoleColourWriter> console_colour_writer(std::FILE* file,
+                                                           const Palette& palette) {
     if (!palette.console_attributes()) return nullptr;
     const HANDLE console = handle_of(file);
     CONSOLE_SCREEN_BUFFER_INFO info;

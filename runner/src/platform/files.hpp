@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace runner {
@@ -14,5 +17,12 @@ std::error_code create_new_file(const std::filesystem::path& path);
 
 // Opens a file for appending, creating it when needed; null with errno set on failure.
 std::FILE* open_for_appending(const std::filesystem::path& path);
+
+// The whole content of a regular file of at most `largest` bytes; nothing for a file that is
+// missing, unreadable or larger, or that is not a regular file (a directory, FIFO, socket or
+// device). Such paths come from the environment, so reading one must never wait on a writer or
+// a device: a FIFO or device is refused without being read.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::size_t largest);
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #include "files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,36 @@ std::error_code create_new_file(const std::filesystem::path& path) {
 
 std::FILE* open_for_appending(const std::filesystem::path& path) {
     return std::fopen(path.c_str(), "a");
+}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::size_t largest) {
+    // Looking first spares a device the side effects of being opened; O_NONBLOCK keeps an open
+    // that races with the path's replacement by a FIFO from waiting for a writer, and fstat
+    // checks what was actually opened.
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) != 0 || !S_ISREG(seen.st_mode)) return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> bytes;
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        static_cast<std::size_t>(opened.st_size) <= largest) {
+        bytes.emplace();
+        char chunk[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 || bytes->size() + static_cast<std::size_t>(n) > largest) {
+                bytes.reset();  // unreadable, or grown past the limit while being read
+                break;
+            }
+            if (n == 0) break;
+            bytes->append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return bytes;
 }
 
 }  // namespace runner

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
 
@@ -23,6 +24,34 @@ std::error_code create_new_file(const std::filesystem::path& path) {
 
 std::FILE* open_for_appending(const std::filesystem::path& path) {
     return _wfopen(path.c_str(), L"ab");
+}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path,
+                                             std::size_t largest) {
+    // A device name (CON, COM1, ...) opens a device in any directory, and a path may name a
+    // pipe: only what is a file on a disk is read. Opening either does not wait; reading might.
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::string> bytes;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+        static_cast<unsigned long long>(size.QuadPart) <= largest) {
+        bytes.emplace();
+        char chunk[4096];
+        for (;;) {
+            DWORD n = 0;
+            if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr) || bytes->size() + n > largest) {
+                bytes.reset();  // unreadable, or grown past the limit while being read
+                break;
+            }
+            if (n == 0) break;
+            bytes->append(chunk, n);
+        }
+    }
+    CloseHandle(file);
+    return bytes;
 }
 
 }  // namespace runner

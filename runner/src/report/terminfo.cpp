@@ -1,18 +1,19 @@
 #include "report/terminfo.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "mirrel/debugrepr/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace runner::terminfo {
 namespace {
 
 constexpr int legacy_magic = 0432;
 constexpr int wide_numbers_magic = 01036;
+// Compiled descriptions are a few kilobytes; anything past this is no description.
 constexpr std::size_t largest_description = 1 << 20;
 
 // Numbers in the file are little-endian 16-bit values.
@@ -20,18 +21,6 @@ int read_short(std::string_view bytes, std::size_t at) {
     const auto low = static_cast<unsigned char>(bytes[at]);
     const auto high = static_cast<unsigned char>(bytes[at + 1]);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string bytes;
-    char chunk[4096];
-    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(file.gcount()));
-        if (bytes.size() > largest_description) return std::nullopt;
-    }
-    return bytes;
 }
 
 // The evaluation stack of a parameterised string; popping an empty stack gives 0, as terminal
@@ -71,24 +60,76 @@ std::size_t skip_branch(std::string_view format, std::size_t i, bool to_else) {
     return format.size();
 }
 
-// A printf-like directive: %[:][flags][width][.precision](d|o|x|X|s|c).
-bool format_number(std::string_view format, std::size_t& i, Stack& stack, std::string& out) {
+// Numbers in a parameterised string wrap, as the format defines them: a description may push any
+// number and combine it with any other, so the arithmetic is done on unsigned values, whose
+// conversion back is modular. Division by zero gives 0, as in terminal libraries, and so does the
+// remainder of INT_MIN by -1; their quotient wraps to INT_MIN.
+int wrapped(unsigned value) {
+    return static_cast<int>(value);
+}
+int add(int a, int b) {
+    return wrapped(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+int subtract(int a, int b) {
+    return wrapped(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+int multiply(int a, int b) {
+    return wrapped(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+}
+int divide(int a, int b) {
+    if (b == 0) return 0;
+    if (b == -1) return subtract(0, a);
+    return a / b;
+}
+int remainder(int a, int b) {
+    return b == 0 || b == -1 ? 0 : a % b;
+}
+
+enum class Field { not_one, too_wide, written };
+
+// A printf-like directive: %[:][flags][width][.precision](d|o|x|X|s|c), read from just past its
+// '%'. A width or precision over largest_field is too wide: it is not formatted at all.
+Field format_field(std::string_view format, std::size_t& i, Stack& stack, std::string& out) {
     std::size_t j = i;
     if (j < format.size() && format[j] == ':') ++j;
-    std::string printf_format = "%";
-    while (j < format.size() && std::string_view("-+# 0123456789.").find(format[j]) != std::string_view::npos) {
-        printf_format += format[j++];
+    std::string spec = "%";
+    while (j < format.size() &&
+           std::string_view("-+# 0").find(format[j]) != std::string_view::npos) {
+        spec += format[j++];
     }
-    if (j >= format.size() || std::string_view("doxXsc").find(format[j]) == std::string_view::npos) {
-        return false;
+    const auto read_count = [&] {
+        std::size_t count = 0;
+        while (j < format.size() && format[j] >= '0' && format[j] <= '9') {
+            count = std::min(count * 10 + static_cast<std::size_t>(format[j++] - '0'),
+                             largest_field + 1);
+        }
+        return count;
+    };
+    const std::size_t width = read_count();
+    std::optional<std::size_t> precision;
+    if (j < format.size() && format[j] == '.') {
+        ++j;
+        precision = read_count();
     }
+    if (j >= format.size() ||
+        std::string_view("doxXsc").find(format[j]) == std::string_view::npos) {
+        return Field::not_one;
+    }
+    if (width > largest_field || precision.value_or(0) > largest_field) return Field::too_wide;
     const char conversion = format[j];
-    printf_format += conversion == 's' ? 'd' : conversion;
-    char buffer[64];
-    const int written = std::snprintf(buffer, sizeof buffer, printf_format.c_str(), stack.pop());
-    if (written > 0) out.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(written), sizeof buffer - 1));
+    if (width > 0) spec += std::to_string(width);
+    if (precision) spec += '.' + std::to_string(*precision);
+    spec += conversion == 's' ? 'd' : conversion;  // no string parameters here
+
+    const int value = stack.pop();
+    const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+    if (length > 0) {
+        std::string text(static_cast<std::size_t>(length), '\0');
+        std::snprintf(text.data(), text.size() + 1, spec.c_str(), value);
+        out += text;
+    }
     i = j + 1;
-    return true;
+    return Field::written;
 }
 
 }  // namespace
@@ -109,7 +150,8 @@ std::optional<Description> Description::parse(std::string_view bytes) {
     const std::size_t offsets = at;
     const std::size_t table_start = offsets + 2 * static_cast<std::size_t>(strings);
     if (table_start + static_cast<std::size_t>(table) > bytes.size()) return std::nullopt;
-    const std::string_view string_table = bytes.substr(table_start, static_cast<std::size_t>(table));
+    const std::string_view string_table =
+        bytes.substr(table_start, static_cast<std::size_t>(table));
 
     Description description;
     description.strings_.resize(static_cast<std::size_t>(strings));
@@ -133,13 +175,16 @@ std::vector<std::filesystem::path> search_directories(const Environment& env, ch
     static constexpr std::array<const char*, 3> usual{"/etc/terminfo", "/lib/terminfo",
                                                       "/usr/share/terminfo"};
     std::vector<std::filesystem::path> directories;
-    const auto add_usual = [&] { directories.insert(directories.end(), usual.begin(), usual.end()); };
+    const auto add_usual = [&] {
+        directories.insert(directories.end(), usual.begin(), usual.end());
+    };
     const auto add = [&](std::string_view text) {
         if (auto path = debugrepr::path_from_utf8(text)) directories.push_back(std::move(*path));
     };
     if (const auto own = env("TERMINFO"); own && !own->empty()) add(*own);
     if (const auto home = env("HOME"); home && !home->empty()) {
-        if (auto path = debugrepr::path_from_utf8(*home)) directories.push_back(*path / ".terminfo");
+        if (auto path = debugrepr::path_from_utf8(*home))
+            directories.push_back(*path / ".terminfo");
     }
     if (const auto list = env("TERMINFO_DIRS"); list && !list->empty()) {
         std::string_view rest = *list;
@@ -160,7 +205,7 @@ std::vector<std::filesystem::path> search_directories(const Environment& env, ch
 }
 
 std::optional<Description> find(std::string_view term,
-                                 const std::vector<std::filesystem::path>& directories) {
+                                const std::vector<std::filesystem::path>& directories) {
     if (term.empty() || term.find_first_of("/\\") != std::string_view::npos || term == "." ||
         term == "..") {
         return std::nullopt;
@@ -175,7 +220,8 @@ std::optional<Description> find(std::string_view term,
     buckets.emplace_back(std::string(hex));
     for (const auto& directory : directories) {
         for (const auto& bucket : buckets) {
-            if (const auto bytes = read_file(directory / bucket / *name)) {
+            if (const auto bytes =
+                    read_regular_file(directory / bucket / *name, largest_description)) {
                 if (auto description = Description::parse(*bytes)) return description;
             }
         }
@@ -183,13 +229,15 @@ std::optional<Description> find(std::string_view term,
     return std::nullopt;
 }
 
-std::string expand(std::string_view format, int first_parameter) {
+std::optional<std::string> expand(std::string_view format, int first_parameter) {
     std::array<int, 9> parameters{first_parameter};
     std::array<int, 26> dynamic{}, fixed{};
     Stack stack;
     std::string out;
     std::size_t i = 0;
     while (i < format.size()) {
+        // Each step adds at most one field, so the expansion stops soon after passing the limit.
+        if (out.size() > largest_expansion) return std::nullopt;
         if (format[i] != '%') {
             out += format[i++];
             continue;
@@ -203,7 +251,9 @@ std::string expand(std::string_view format, int first_parameter) {
             stack.push(operation(left, right));
         };
         switch (directive) {
-            case '%': out += '%'; break;
+            case '%':
+                out += '%';
+                break;
             case 'c': {
                 // A terminal string cannot hold NUL: terminal libraries send 0x80 for it.
                 const int c = stack.pop();
@@ -220,12 +270,15 @@ std::string expand(std::string_view format, int first_parameter) {
             case 'g':
                 if (next < format.size()) {
                     const char name = format[next++];
-                    int* slot = name >= 'a' && name <= 'z'   ? &dynamic[static_cast<std::size_t>(name - 'a')]
-                                : name >= 'A' && name <= 'Z' ? &fixed[static_cast<std::size_t>(name - 'A')]
-                                                             : nullptr;
+                    int* slot =
+                        name >= 'a' && name <= 'z' ? &dynamic[static_cast<std::size_t>(name - 'a')]
+                        : name >= 'A' && name <= 'Z' ? &fixed[static_cast<std::size_t>(name - 'A')]
+                                                     : nullptr;
                     if (slot != nullptr) {
-                        if (directive == 'P') *slot = stack.pop();
-                        else stack.push(*slot);
+                        if (directive == 'P')
+                            *slot = stack.pop();
+                        else
+                            stack.push(*slot);
                     }
                 }
                 break;
@@ -236,45 +289,93 @@ std::string expand(std::string_view format, int first_parameter) {
                 }
                 break;
             case '{': {
-                int value = 0;
+                unsigned value = 0;
                 while (next < format.size() && format[next] >= '0' && format[next] <= '9') {
-                    value = value * 10 + (format[next++] - '0');
+                    value = value * 10 + static_cast<unsigned>(format[next++] - '0');
                 }
                 if (next < format.size() && format[next] == '}') ++next;
-                stack.push(value);
+                stack.push(wrapped(value));
                 break;
             }
-            case 'l': stack.pop(), stack.push(0); break;  // no string parameters here
-            case '+': binary([](int a, int b) { return a + b; }); break;
-            case '-': binary([](int a, int b) { return a - b; }); break;
-            case '*': binary([](int a, int b) { return a * b; }); break;
-            case '/': binary([](int a, int b) { return b != 0 ? a / b : 0; }); break;
-            case 'm': binary([](int a, int b) { return b != 0 ? a % b : 0; }); break;
-            case '&': binary([](int a, int b) { return a & b; }); break;
-            case '|': binary([](int a, int b) { return a | b; }); break;
-            case '^': binary([](int a, int b) { return a ^ b; }); break;
-            case '=': binary([](int a, int b) { return a == b ? 1 : 0; }); break;
-            case '<': binary([](int a, int b) { return a < b ? 1 : 0; }); break;
-            case '>': binary([](int a, int b) { return a > b ? 1 : 0; }); break;
-            case 'A': binary([](int a, int b) { return a && b ? 1 : 0; }); break;
-            case 'O': binary([](int a, int b) { return a || b ? 1 : 0; }); break;
-            case '!': stack.push(stack.pop() == 0 ? 1 : 0); break;
-            case '~': stack.push(~stack.pop()); break;
-            case 'i': ++parameters[0]; ++parameters[1]; break;
-            case '?': case ';': break;
+            case 'l':  // the length of a string parameter: there are none here
+                stack.pop(), stack.push(0);
+                break;
+            case '+':
+                binary(add);
+                break;
+            case '-':
+                binary(subtract);
+                break;
+            case '*':
+                binary(multiply);
+                break;
+            case '/':
+                binary(divide);
+                break;
+            case 'm':
+                binary(remainder);
+                break;
+            case '&':
+                binary([](int a, int b) { return a & b; });
+                break;
+            case '|':
+                binary([](int a, int b) { return a | b; });
+                break;
+            case '^':
+                binary([](int a, int b) { return a ^ b; });
+                break;
+            case '=':
+                binary([](int a, int b) { return a == b ? 1 : 0; });
+                break;
+            case '<':
+                binary([](int a, int b) { return a < b ? 1 : 0; });
+                break;
+            case '>':
+                binary([](int a, int b) { return a > b ? 1 : 0; });
+                break;
+            case 'A':
+                binary([](int a, int b) { return a && b ? 1 : 0; });
+                break;
+            case 'O':
+                binary([](int a, int b) { return a || b ? 1 : 0; });
+                break;
+            case '!':
+                stack.push(stack.pop() == 0 ? 1 : 0);
+                break;
+            case '~':
+                stack.push(~stack.pop());
+                break;
+            case 'i':
+                parameters[0] = add(parameters[0], 1);
+                parameters[1] = add(parameters[1], 1);
+                break;
+            case '?':
+            case ';':
+                break;
             case 't':
                 if (stack.pop() == 0) next = skip_branch(format, next, true);
                 break;
-            case 'e': next = skip_branch(format, next, false); break;
+            case 'e':
+                next = skip_branch(format, next, false);
+                break;
             default: {
                 std::size_t at = i + 1;
                 // An unknown directive is dropped, as terminal libraries do.
-                if (format_number(format, at, stack, out)) next = at;
+                switch (format_field(format, at, stack, out)) {
+                    case Field::written:
+                        next = at;
+                        break;
+                    case Field::too_wide:
+                        return std::nullopt;
+                    case Field::not_one:
+                        break;
+                }
                 break;
             }
         }
         i = next;
     }
+    if (out.size() > largest_expansion) return std::nullopt;
     return out;
 }
 

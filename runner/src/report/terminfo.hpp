@@ -16,7 +16,7 @@
 namespace runner::terminfo {
 
 // Positions of the capabilities the runner uses in a description's string section.
-inline constexpr std::size_t sgr0_position = 39;     // exit_attribute_mode
+inline constexpr std::size_t sgr0_position = 39;    // exit_attribute_mode
 inline constexpr std::size_t setaf_position = 359;  // set_a_foreground
 
 class Description {
@@ -39,10 +39,18 @@ std::vector<std::filesystem::path> search_directories(const Environment& env, ch
 // The first description of `term` found under `directories`, stored either under its first
 // letter or under that letter's two hexadecimal digits (as on case-insensitive file systems).
 std::optional<Description> find(std::string_view term,
-                                 const std::vector<std::filesystem::path>& directories);
+                                const std::vector<std::filesystem::path>& directories);
+
+// The widest field (printf width or precision) and the longest expansion a parameterised string
+// may ask for. Colour sequences are a few bytes; the limits are far above any real description
+// and keep every expansion to microseconds, where a field a billion characters wide would
+// otherwise be formatted in full.
+inline constexpr std::size_t largest_field = 9999;
+inline constexpr std::size_t largest_expansion = std::size_t{1} << 16;
 
 // A parameterised string with its first parameter set (the rest are zero), as a terminal
-// library's tparm would expand it.
-std::string expand(std::string_view format, int first_parameter);
+// library's tparm would expand it; nothing when it asks for a field wider than largest_field or
+// expands to more than largest_expansion bytes. Its arithmetic wraps; no string traps.
+std::optional<std::string> expand(std::string_view format, int first_parameter);
 
 }  // namespace runner::terminfo
