@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz harnesses: the argument vectors of the parse cases in
 tests/cli_parse.cpp plus a few odd vectors, encoded as argument_bytes.hpp describes (each NUL
-ends a word). File names are content hashes, so rerunning is idempotent.
+ends a word); for the terminfo harness, the compiled terminal descriptions installed on this
+machine (ncurses' database, MIT/X11 licence: see corpus/README.md) and a few parameterised
+strings. File names are content hashes, so rerunning is idempotent.
 
     python3 fuzz/make_corpus.py
 """
@@ -107,6 +109,29 @@ MARKUP_TEXTS = [
 ]
 
 
+# Parameterised strings for the terminfo harness, which expands any input that is no compiled
+# description: the colour strings of common terminals and every kind of directive.
+TERMINFO_FORMATS = [
+    b"\x1b[3%p1%dm",
+    b"\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
+    b"\x1b[%?%p1%{8}%<%t3%p1%d%e38;5;%p1%d%;m",
+    b"%p1%{2}%*%{1}%+%Pa%ga%ga%+%d|%p2%p3%/%d|%{7}%{3}%m%d",
+    b"%p1%:-5d|%p1%#x|%p1%03o|%p1%.4X|%p1% d|%'a'%c|%p1%!%d|%p1%~%d|%i%p1%d",
+    b"%?%p1%t%?%p2%tA%eB%;%eC%;%p1%{1}%=%p1%{2}%>%A%p1%{3}%<%O%d%%",
+]
+
+
+def installed_descriptions():
+    """Every compiled description installed here, once each."""
+    found = {}
+    for root in ("/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"):
+        for path in sorted(pathlib.Path(root).rglob("*")):
+            if path.is_file():
+                data = path.read_bytes()
+                found.setdefault(hashlib.sha1(data).hexdigest(), data)
+    return list(found.values())
+
+
 def encode(words):
     data = b"\0".join(words)
     # A last word that is empty needs its terminator, or it would vanish.
@@ -132,6 +157,8 @@ def main():
     # filters, which exercises free words and "--"-like text.
     write_corpus("fuzz_runner_options", ODD_RUNNER_INPUTS + [[b"cli_parse"] + v[1:] for v in cases])
     write_corpus("fuzz_markup_escape", MARKUP_TEXTS, to_bytes=lambda text: text)
+    write_corpus("fuzz_terminfo", installed_descriptions() + TERMINFO_FORMATS,
+                 to_bytes=lambda data: data)
 
 
 if __name__ == "__main__":

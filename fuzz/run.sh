@@ -17,7 +17,7 @@ shift
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-harnesses=(fuzz_parse fuzz_runner_options fuzz_markup_escape)
+harnesses=(fuzz_parse fuzz_runner_options fuzz_markup_escape fuzz_terminfo)
 
 cd "$root"
 cmake --preset fuzz >/dev/null
@@ -32,10 +32,16 @@ for harness in "${harnesses[@]}"; do
     artifacts="$build/artifacts/$harness/"
     mkdir -p "$corpus" "$artifacts"
     echo "== $harness: ${seconds}s"
-    # Argument vectors longer than a few hundred bytes add nothing the grammar has not seen.
-    if ! "$build/$harness" -max_total_time="$seconds" -max_len=512 -timeout=10 \
+    # Argument vectors longer than a few hundred bytes add nothing the grammar has not seen;
+    # terminal descriptions are a few kilobytes.
+    case $harness in
+        fuzz_terminfo) max_len=8192 ;;
+        *) max_len=512 ;;
+    esac
+    # Past failures seed the run too: what broke once is worth mutating again.
+    if ! "$build/$harness" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts" "$@" \
-        "$corpus" "$root/fuzz/corpus/$harness"; then
+        "$corpus" "$root/fuzz/corpus/$harness" "$root/fuzz/regressions/$harness"; then
         failed+=("$harness")
     fi
 done

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "argument_bytes.hpp"
@@ -15,6 +16,7 @@
 #include "markup_escape_property.hpp"
 #include "parse_property.hpp"
 #include "runner_options_property.hpp"
+#include "terminfo_property.hpp"
 
 namespace {
 
@@ -81,6 +83,17 @@ TEST(FuzzReplay, ReportEscapeInputsKeepTheirProperties) {
         const auto bytes = read_bytes(file);
         const std::string text(bytes.begin(), bytes.end());
         const auto violation = fuzzing::markup_escape_violation(text);
+        EXPECT_FALSE(violation.has_value()) << file << ": " << violation.value_or("");
+    }
+}
+
+TEST(FuzzReplay, TerminfoInputsKeepTheirProperties) {
+    const auto files = inputs_of("fuzz_terminfo");
+    ASSERT_FALSE(files.empty()) << "no inputs under " << MIRREL_FUZZ_DIR;
+    for (const fs::path& file : files) {
+        const auto bytes = read_bytes(file);
+        const auto violation = fuzzing::terminfo_violation(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         EXPECT_FALSE(violation.has_value()) << file << ": " << violation.value_or("");
     }
 }

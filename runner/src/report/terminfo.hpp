@@ -27,6 +27,9 @@ class Description {
     // A string capability by position; nothing when absent or cancelled.
     std::optional<std::string> string_capability(std::size_t index) const;
 
+    // How many string capabilities the description has positions for.
+    std::size_t string_count() const { return strings_.size(); }
+
   private:
     std::vector<std::optional<std::string>> strings_;
 };
