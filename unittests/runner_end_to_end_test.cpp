@@ -693,10 +693,12 @@ TEST(RunnerEndToEnd, JsonAndJunitStayWellFormedWhateverANameHolds) {
     }
 }
 
+// A failure carries the first line of its message and an ignored test its reason, as CI pages
+// show them beside the test's name.
 TEST(RunnerEndToEnd, JunitDocumentCountsAndFailures) {
     const Result result =
         run_fixture({"-Z", "unstable-options", "--format", "junit", "--test-threads", "1",
-                     "--exact", "passes", "fails_check", "ignored_plain"},
+                     "--exact", "passes", "fails_check", "ignored_plain", "ignored_with_message"},
                     {"MIRREL_TEST_UNSTABLE=1"});
     const std::string out =
         std::regex_replace(result.out, std::regex(R"(time="\d+\.\d+")"), "time=\"T\"");
@@ -704,13 +706,16 @@ TEST(RunnerEndToEnd, JunitDocumentCountsAndFailures) {
         std::regex_replace(out, std::regex(R"(\(\d+\) panicked at [^&]*)"), "(TID) panicked at L"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>"
         "<testsuite name=\"runner_fixture\" package=\"runner_fixture\" id=\"0\" errors=\"0\" "
-        "failures=\"1\" tests=\"3\" skipped=\"1\">"
+        "failures=\"1\" tests=\"4\" skipped=\"2\">"
         "<testcase classname=\"runner_fixture\" name=\"fails_check\" time=\"T\">"
-        "<failure type=\"assert\">&#10;thread &apos;fails_check&apos; (TID) panicked at L&#10;"
+        "<failure type=\"assert\" message=\"assertion `left == right` failed\">&#10;thread "
+        "&apos;fails_check&apos; (TID) panicked at L&#10;"
         "assertion `left == right` failed&#10;  left: 2&#10; right: 3&#10;note: run with "
         "`MIRREL_BACKTRACE=1` environment variable to display a backtrace&#10;</failure></testcase>"
         "<testcase classname=\"runner_fixture\" name=\"ignored_plain\" "
         "time=\"T\"><skipped/></testcase>"
+        "<testcase classname=\"runner_fixture\" name=\"ignored_with_message\" "
+        "time=\"T\"><skipped message=\"waits for the network\"/></testcase>"
         "<testcase classname=\"runner_fixture\" name=\"passes\" time=\"T\"/>"
         "<system-out/><system-err/></testsuite></testsuites>\n");
 }

@@ -5,18 +5,26 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "capture/captured_output.hpp"
+#include "execute/test_invocation.hpp"
 #include "execute/time_limit.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
 #include "options/environment_settings.hpp"
 #include "options/options.hpp"
+#include "platform/files.hpp"
+#include "platform/thread_identity.hpp"
 #include "report/palette.hpp"
 #include "report/report_formats.hpp"
+#include "report/report_stream.hpp"
 #include "report/report_text.hpp"
 
 namespace runner {
@@ -201,6 +209,143 @@ TEST(ReportFormats, TheTableDrivesTheOption) {
     ASSERT_TRUE(std::holds_alternative<OptionError>(unknown));
     EXPECT_EQ(std::get<OptionError>(unknown).message,
               "argument for --format must be pretty, terse, json or junit (was xml)");
+}
+
+// The JUnit document of these results, as `--format junit` writes it.
+std::string junit_document(const std::vector<TestResult>& results) {
+    std::FILE* file = std::tmpfile();
+    {
+        ReportStream out(file);
+        const Options options;
+        const Environment env = environment_of({});
+        const auto report =
+            report_format(OutputFormat::junit).make_report({out, options, env, "suite", false});
+        for (const TestResult& result : results) report->on_test_result(result);
+        const std::vector<TestResult> none;
+        report->on_run_end({RunCounts{}, nanoseconds(0), none, none, none, nullptr});
+    }
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
+}
+
+// Every way a test fails gives its <failure> a message: the first line of what went wrong, from
+// the result the runner really makes of the test's end.
+TEST(JunitReport, EveryFailureCarriesTheFirstLineOfItsMessage) {
+    auto invocation = [](std::optional<std::string> failure, bool returned = false,
+                         std::optional<std::string> crash = std::nullopt) {
+        Invocation made;
+        made.failure = std::move(failure);
+        made.returned_failure = returned;
+        made.crash = std::move(crash);
+        return made;
+    };
+    TestDescriptor plain{};
+    plain.name = "plain";
+    TestDescriptor should_fail = plain;
+    should_fail.should_fail.kind = ShouldFail::Kind::yes;
+    TestDescriptor should_fail_with = plain;
+    should_fail_with.should_fail = {ShouldFail::Kind::yes_with_message, "network"};
+    const struct {
+        const char* what;
+        const TestDescriptor& test;
+        Invocation invocation;
+        std::string message;
+    } cases[] = {
+        {"failed check", plain,
+         invocation("assertion `left == right` failed\n  left: 2\n right: 3"),
+         "assertion `left == right` failed"},
+        {"returned failure", plain, invocation("status 3\nmore", true), "status 3"},
+        {"crash", plain, invocation(std::nullopt, false, "killed by signal 11 (SIGSEGV)"),
+         "killed by signal 11 (SIGSEGV)"},
+        {"no expected failure", should_fail, invocation(std::nullopt),
+         "test did not panic as expected"},
+        {"other failure than expected", should_fail_with, invocation("disk full\nat /"),
+         "the failure message does not contain the expected text"},
+        {"leading blank lines", plain, invocation("\n  \r\nthe reason\r\nmore"), "the reason"},
+        {"markup", plain, invocation("a < b & \"c\"\n"), "a &lt; b &amp; &quot;c&quot;"},
+        {"empty", plain, invocation(""), ""},
+    };
+    const std::regex failure(R"re(<failure type="assert" message="([^"]*)")re");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Invocation invocation = c.invocation;
+        const TestResult result = judge(c.test, std::move(invocation));
+        ASSERT_EQ(result.kind, ResultKind::failed);
+        const std::string document = junit_document({result});
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(document, match, failure)) << document;
+        EXPECT_EQ(match[1], c.message);
+    }
+
+    TestResult too_slow;
+    too_slow.test = &plain;
+    too_slow.kind = ResultKind::time_limit_exceeded;
+    EXPECT_NE(junit_document({too_slow})
+                  .find("<failure type=\"assert\" message=\"time limit "
+                        "exceeded\"/>"),
+              std::string::npos);
+}
+
+TEST(JunitReport, AnIgnoredTestCarriesItsReason) {
+    TestDescriptor test{};
+    test.name = "waits";
+    TestResult ignored;
+    ignored.test = &test;
+    ignored.kind = ResultKind::ignored;
+    EXPECT_NE(junit_document({ignored}).find("name=\"waits\" time=\"0.000\"><skipped/>"),
+              std::string::npos);
+    ignored.message = "needs \"the\" <network>";
+    EXPECT_NE(junit_document({ignored}).find(
+                  "<skipped message=\"needs &quot;the&quot; &lt;network&gt;\"/></testcase>"),
+              std::string::npos)
+        << junit_document({ignored});
+}
+
+// The file operations a report file is put in place with, as each system does them: a rename that
+// replaces what is there (the Windows C runtime's own rename refuses to), a removal that is no
+// error when there is nothing to remove and never takes a directory, a creation that refuses an
+// existing file.
+TEST(ReportFiles, ReplaceRemoveAndCreateAsTheReportFileNeeds) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("runner_files_" + std::to_string(current_os_thread_id()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a directory");
+    auto write = [](const fs::path& path, const char* text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    auto read = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    write(dir / "new", "new");
+    write(dir / "old", "old");
+    EXPECT_FALSE(replace_file(dir / "new", dir / "old"));
+    EXPECT_EQ(read(dir / "old"), "new");
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    write(dir / "new", "newer");
+    EXPECT_FALSE(replace_file(dir / "new", dir / "absent"));
+    EXPECT_EQ(read(dir / "absent"), "newer");
+
+    EXPECT_FALSE(remove_file(dir / "old"));
+    EXPECT_FALSE(fs::exists(dir / "old"));
+    EXPECT_FALSE(remove_file(dir / "old"));
+    EXPECT_FALSE(remove_file(dir / "no such directory" / "file"));
+    EXPECT_TRUE(remove_file(dir / "a directory"));
+    EXPECT_TRUE(fs::is_directory(dir / "a directory"));
+
+    std::FILE* created = create_for_writing(dir / "created");
+    ASSERT_NE(created, nullptr);
+    std::fputs("bytes\n", created);
+    std::fclose(created);
+    EXPECT_EQ(read(dir / "created"), "bytes\n");
+    EXPECT_EQ(create_for_writing(dir / "created"), nullptr);
+    EXPECT_EQ(read(dir / "created"), "bytes\n");
+    fs::remove_all(dir);
 }
 
 }  // namespace

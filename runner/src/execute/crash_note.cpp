@@ -5,16 +5,20 @@
 #include <atomic>
 #include <string_view>
 
-#include "platform/child_process.hpp"
 #include "execute/crash_note.hpp"
-#include "platform/crash_hooks.hpp"
 #include "options/options.hpp"
+#include "platform/child_process.hpp"
+#include "platform/crash_hooks.hpp"
 
 namespace runner {
 namespace {
 
 std::atomic<const CrashNote*> active_note{nullptr};
 thread_local const TestDescriptor* this_threads_test = nullptr;
+
+// The files a crash deletes: few are ever written at once (a run's JUnit file; a run inside a
+// run's).
+std::array<std::atomic<const std::filesystem::path::value_type*>, 8> removed_on_crash{};
 
 // A line built in a fixed buffer: the signal handler may not allocate.
 class FixedLine {
@@ -51,6 +55,28 @@ class FixedLine {
 
 void note_fatal_signal(int signal) {
     if (const CrashNote* note = active_note.load()) note->write_note(signal);
+    delete_files_removed_on_crash();
+}
+
+RemovedOnCrash::RemovedOnCrash(const std::filesystem::path& path)
+    : path_(path.native()), slot_(removed_on_crash.size()) {
+    for (std::size_t i = 0; i < removed_on_crash.size(); ++i) {
+        const std::filesystem::path::value_type* free = nullptr;
+        if (removed_on_crash[i].compare_exchange_strong(free, path_.c_str())) {
+            slot_ = i;
+            break;
+        }
+    }
+}
+
+RemovedOnCrash::~RemovedOnCrash() {
+    if (slot_ < removed_on_crash.size()) removed_on_crash[slot_].store(nullptr);
+}
+
+void delete_files_removed_on_crash() {
+    for (auto& slot : removed_on_crash) {
+        if (const auto* path = slot.load()) crash_hooks::delete_file(path);
+    }
 }
 
 CrashNote::CrashNote(std::size_t slots)
@@ -106,9 +132,9 @@ void CrashNote::write_note(int signal) const {
         }
         if (count == 0) return;  // not a test's doing
     }
-    line.add("; re-run with ");
+    line.add(crash_note_advice_before_variable);
     line.add(env::isolate);
-    line.add("=1 to run each test in a process of its own");
+    line.add(crash_note_advice_after_variable);
     line.write_to_standard_error();
 }
 

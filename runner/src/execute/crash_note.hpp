@@ -6,12 +6,20 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
-#include "platform/crash_hooks.hpp"
 #include "mirrel/runner/test.hpp"
+#include "platform/crash_hooks.hpp"
 
 namespace runner {
+
+// The advice every note of a test that ended the process ends with, around the name of the
+// variable that isolates tests; in pieces a signal handler can write without allocating.
+inline constexpr std::string_view crash_note_advice_before_variable = "; re-run with ";
+inline constexpr std::string_view crash_note_advice_after_variable =
+    "=1 to run each test in a process of its own";
 
 class CrashNote {
   public:
@@ -47,5 +55,22 @@ class CrashNote {
 
 // The test running on the calling thread under a crash note, if any.
 const TestDescriptor* test_of_this_thread();
+
+// A file that a crash of the process is not to leave behind (a report still being written under
+// a temporary name): while this object lives, the crash hooks delete it before the process dies.
+class RemovedOnCrash {
+  public:
+    explicit RemovedOnCrash(const std::filesystem::path& path);
+    ~RemovedOnCrash();
+    RemovedOnCrash(const RemovedOnCrash&) = delete;
+    RemovedOnCrash& operator=(const RemovedOnCrash&) = delete;
+
+  private:
+    std::filesystem::path::string_type path_;
+    std::size_t slot_;
+};
+
+// Deletes every file held by a RemovedOnCrash; safe in a signal handler.
+void delete_files_removed_on_crash();
 
 }  // namespace runner

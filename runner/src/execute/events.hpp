@@ -25,6 +25,9 @@ struct TestResult {
     // A failure note (an expected failure that did not happen, a returned failure message), or
     // the ignore message of an ignored test.
     std::optional<std::string> message;
+    // The message of a failure whose report already stands in the captured output (a failed
+    // check, a stray exception), for reports that show a failure's message apart from its output.
+    std::optional<std::string> raised_failure;
     std::chrono::nanoseconds exec_time{0};
     // Everything captured while the test ran (null when nothing was), shared by the reports
     // that show it: a report that needs it later keeps the pointer, never a copy.

@@ -105,8 +105,11 @@ TestResult judge(const TestDescriptor& test, Invocation invocation) {
     switch (test.should_fail.kind) {
         case ShouldFail::Kind::no:
             result.kind = failed ? ResultKind::failed : ResultKind::ok;
-            if (failed && invocation.returned_failure)
+            if (failed && invocation.returned_failure) {
                 result.message = std::move(invocation.failure);
+            } else if (failed) {
+                result.raised_failure = std::move(invocation.failure);
+            }
             break;
         case ShouldFail::Kind::yes:
             result.kind = failed ? ResultKind::ok : ResultKind::failed;

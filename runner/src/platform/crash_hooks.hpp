@@ -5,6 +5,7 @@
 // test has used up its thread's stack.
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 
 namespace runner::crash_hooks {
@@ -15,6 +16,9 @@ void remove();
 
 // Writes the bytes to standard error without allocating or taking a lock.
 void write_to_standard_error(const char* data, std::size_t size);
+
+// Deletes the file at this native path without allocating or taking a lock.
+void delete_file(const std::filesystem::path::value_type* path);
 
 // Room of the calling thread's own for the hooks to run in, kept for the object's lifetime. Where
 // the thread already has such room (or the platform needs none) this holds nothing.

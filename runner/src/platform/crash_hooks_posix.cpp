@@ -67,6 +67,10 @@ void write_to_standard_error(const char* data, std::size_t size) {
     }
 }
 
+void delete_file(const char* path) {
+    ::unlink(path);
+}
+
 // A thread that already has an alternate stack (the runner's own thread under a sanitizer, or a
 // run inside a run) keeps it.
 HandlerStack::HandlerStack() {

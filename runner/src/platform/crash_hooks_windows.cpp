@@ -43,7 +43,6 @@ void on_abort(int signal) {
 
 }  // namespace
 
-
 void install() {
     previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
     previous_abort_handler = std::signal(SIGABRT, on_abort);
@@ -57,6 +56,10 @@ void remove() {
 void write_to_standard_error(const char* data, std::size_t size) {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), data, static_cast<DWORD>(size), &written, nullptr);
+}
+
+void delete_file(const wchar_t* path) {
+    DeleteFileW(path);
 }
 
 // The system keeps room of its own for the exception filter when a thread's stack overflows.

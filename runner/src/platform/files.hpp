@@ -25,4 +25,14 @@ std::FILE* open_for_appending(const std::filesystem::path& path);
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t largest);
 
+// Creates a file that must not exist yet (EEXIST when it does), for writing bytes as given; null
+// with errno set on failure.
+std::FILE* create_for_writing(const std::filesystem::path& path);
+
+// Puts the file `from` in the place of `to` in one step, replacing a file already there.
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file, never a directory; no file there is no error.
+std::error_code remove_file(const std::filesystem::path& path);
+
 }  // namespace runner

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace runner {
 
@@ -51,6 +52,30 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
     }
     ::close(fd);
     return bytes;
+}
+
+std::FILE* create_for_writing(const std::filesystem::path& path) {
+    // The permissions a file made with fopen gets: what the umask leaves of 0666.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "w");
+    if (file == nullptr) {
+        const int reason = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = reason;
+    }
+    return file;
+}
+
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+    return {};
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {errno, std::generic_category()};
+    return {};
 }
 
 }  // namespace runner

@@ -54,4 +54,35 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
     return bytes;
 }
 
+// The C runtime's fopen knows no exclusive mode everywhere; its lower-level open does.
+std::FILE* create_for_writing(const std::filesystem::path& path) {
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        const int reason = errno;
+        _close(fd);
+        _wremove(path.c_str());
+        errno = reason;
+    }
+    return file;
+}
+
+// The C runtime's rename refuses to replace an existing file; the system's move does it in one
+// step.
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    }
+    return {};
+}
+
+std::error_code remove_file(const std::filesystem::path& path) {
+    if (DeleteFileW(path.c_str())) return {};
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    return {static_cast<int>(error), std::system_category()};
+}
+
 }  // namespace runner

@@ -15,6 +15,27 @@ std::pair<std::string_view, std::string_view> split_name(std::string_view name,
     return {name.substr(0, separator), name.substr(separator + 2)};
 }
 
+// What a CI page shows of a failure beside the test's name: the first line of its message that
+// holds more than blanks (a check's message goes on with the values it compared).
+std::string_view first_line(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") != std::string_view::npos) return line;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+std::string_view failure_message(const TestResult& result) {
+    if (result.kind == ResultKind::time_limit_exceeded) return "time limit exceeded";
+    if (result.message) return first_line(*result.message);
+    if (result.raised_failure) return first_line(*result.raised_failure);
+    return {};
+}
+
 }  // namespace
 
 void JunitReport::on_test_result(const TestResult& result) {
@@ -34,17 +55,16 @@ void JunitReport::write_case(const TestResult& result) {
             out_ << "/>";
             return;
         case ResultKind::ignored:
-            out_ << "><skipped/></testcase>";
+            out_ << "><skipped";
+            if (result.message && !result.message->empty())
+                out_ << " message=\"" << xml_escape(*result.message) << "\"";
+            out_ << "/></testcase>";
             return;
         case ResultKind::failed:
         case ResultKind::time_limit_exceeded:
             break;
     }
-    const std::string message = result.kind == ResultKind::time_limit_exceeded
-                                    ? std::string("time limit exceeded")
-                                    : result.message.value_or("");
-    out_ << "><failure type=\"assert\"";
-    if (!message.empty()) out_ << " message=\"" << xml_escape(message) << "\"";
+    out_ << "><failure type=\"assert\" message=\"" << xml_escape(failure_message(result)) << "\"";
     if (!has_shown_output(result)) {
         out_ << "/>";
     } else {
