@@ -1,11 +1,11 @@
-// A test program whose cases end their process in every way a C++ test can: a bad memory access,
-// abort, exit, std::terminate, plus output written below the C++ streams (C stdio, a program it
-// starts, more than a pipe holds) and a failed check. Run as a process by the isolation tests.
+// Test cases that end their process in every way C++ allows, write below its streams, or fail.
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <thread>
 
 #include "mirrel/runner/main.hpp"
 #include "mirrel/runner/test.hpp"
@@ -97,6 +97,34 @@ constexpr TestDescriptor overflows_stack = make(
     [] { return runner::run_test_case([] { RUNNER_CHECK(deeper(unreachable_depth) != 1); }); },
     __LINE__);
 
+// More ways out, and a test to be running on another thread when they are taken, there only when
+// CRASH_FIXTURE_EXITS is set: the whole-suite checks count the cases above.
+constexpr TestDescriptor exits_from_a_thread = make(
+    "exits_from_a_thread",
+    [] { return runner::run_test_case([] { std::thread([] { std::exit(6); }).join(); }); },
+    __LINE__);
+constexpr TestDescriptor prints_then_exits = make(
+    "prints_then_exits",
+    [] {
+        return runner::run_test_case([] {
+            std::cout << "the configuration is missing" << std::endl;
+            std::exit(5);
+        });
+    },
+    __LINE__);
+// Windows' older C runtime (msvcrt), which MinGW links by default, has no quick_exit.
+#if !defined(_WIN32) || defined(_UCRT)
+#define CRASH_FIXTURE_HAS_QUICK_EXIT
+constexpr TestDescriptor quick_exits = make(
+    "quick_exits", [] { return runner::run_test_case([] { std::quick_exit(4); }); }, __LINE__);
+#endif
+constexpr TestDescriptor waits_ten_seconds = make(
+    "waits_ten_seconds",
+    [] {
+        return runner::run_test_case([] { std::this_thread::sleep_for(std::chrono::seconds(10)); });
+    },
+    __LINE__);
+
 constexpr const TestDescriptor* registry[] = {
     &aborts,      &calls_exit, &fails_check,      &passes,     &printf_then_fails,
     &prints_much, &segfaults,  &starts_a_program, &terminates,
@@ -105,12 +133,23 @@ constexpr const TestDescriptor* registry_with_overflow[] = {
     &aborts,      &calls_exit, &fails_check,      &overflows_stack, &passes, &printf_then_fails,
     &prints_much, &segfaults,  &starts_a_program, &terminates,
 };
+// The waiting test first, so that it is running by the time a later one exits.
+constexpr const TestDescriptor* registry_with_exits[] = {
+    &waits_ten_seconds, &aborts,           &exits_from_a_thread, &calls_exit, &fails_check, &passes,
+    &printf_then_fails, &prints_much,      &prints_then_exits,
+#if defined(CRASH_FIXTURE_HAS_QUICK_EXIT)
+    &quick_exits,
+#endif
+    &segfaults,         &starts_a_program, &terminates,
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("CRASH_FIXTURE_OVERFLOW") != nullptr) {
         runner::test_main_static(argc, argv, registry_with_overflow);
+    } else if (std::getenv("CRASH_FIXTURE_EXITS") != nullptr) {
+        runner::test_main_static(argc, argv, registry_with_exits);
     } else {
         runner::test_main_static(argc, argv, registry);
     }

@@ -291,6 +291,66 @@ TEST(CiProtocol, XmlOutputFileGetsTheJunitReportWhileStdoutKeepsItsOwn) {
         << document;
     EXPECT_NE(document.find("<testcase classname=\"protocol_fixture\" name=\"fails\""),
               std::string::npos);
+    // What a CI page shows beside a test's name: the failure's first line, the ignore reason.
+    EXPECT_NE(document.find("<failure type=\"assert\" message=\"assertion `left == right` "
+                            "failed\">"),
+              std::string::npos)
+        << document;
+    EXPECT_NE(document.find("name=\"not_yet\" time=\"0.000\"><skipped message=\"later\"/>"),
+              std::string::npos)
+        << document;
+    fs::remove(xml);
+}
+
+// Sanitizers would otherwise take the crash over and end the process their own way.
+Result run_crash_fixture(const std::vector<std::string>& args, std::vector<std::string> env) {
+    env.push_back("ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0");
+    return run_program(RUNNER_CRASH_FIXTURE_PATH, args, env);
+}
+
+// The files in the directory of `path` whose names begin with its name.
+std::set<std::string> files_beside(const std::string& path) {
+    std::set<std::string> found;
+    const std::string name = fs::path(path).filename().string();
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        if (entry.path().filename().string().starts_with(name)) found.insert(entry.path());
+    }
+    return found;
+}
+
+// A program that crashes leaves no JUnit file, not an empty one nor an older run's, which a CI
+// system would read as this run's report; a run that ends puts a whole one in place.
+TEST(CiProtocol, XmlOutputFileAppearsWholeOrNotAtAll) {
+    const std::string xml = fresh_path();
+    std::ofstream(xml) << "<stale/>";
+    const Result crashed = run_crash_fixture({"--exact", "passes", "segfaults"},
+                                             {"XML_OUTPUT_FILE=" + xml, "MIRREL_TEST_THREADS=1"});
+    EXPECT_EQ(crashed.exit_status, -1) << crashed.err;
+    EXPECT_FALSE(fs::exists(xml)) << child_process::read_file(xml);
+
+    // exit() from a test ends the run's reports: a whole file, the test failed with the exit as
+    // its cause, and the note naming the test.
+    const Result exited = run_crash_fixture(
+        {"--exact", "passes", "calls_exit", "--test-threads", "1"}, {"XML_OUTPUT_FILE=" + xml});
+    EXPECT_EQ(exited.exit_status, 3);
+    EXPECT_EQ(exited.err,
+              "exit with status 3 in test calls_exit; re-run with MIRREL_TEST_ISOLATE=1 to run "
+              "each test in a process of its own\n");
+    ASSERT_TRUE(well_formed(xml));
+    const std::string document = child_process::read_file(xml);
+    // `passes` comes after it in the registry: never run, never reported.
+    EXPECT_EQ(junit_cases(document), std::set<std::string>{"calls_exit"});
+    EXPECT_NE(document.find("<failure type=\"assert\" message=\"exited with status 3 before the "
+                            "test finished\">"),
+              std::string::npos)
+        << document;
+
+    std::ofstream(xml) << "<stale/>";
+    const Result whole = run_crash_fixture({"--exact", "passes"}, {"XML_OUTPUT_FILE=" + xml});
+    EXPECT_EQ(whole.exit_status, 0);
+    ASSERT_TRUE(well_formed(xml));
+    EXPECT_EQ(junit_cases(child_process::read_file(xml)), std::set<std::string>{"passes"});
+    EXPECT_EQ(files_beside(xml), std::set<std::string>{xml});
     fs::remove(xml);
 }
 

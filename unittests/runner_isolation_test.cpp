@@ -63,6 +63,8 @@ const std::string shell_line_end = "\r\n";
 // checked there.
 const bool stack_overflow_checked_in_process = false;
 const std::string stack_overflow_cause;
+// The C runtime runs exit hooks without the status exit() was given.
+const bool exit_status_told = false;
 const InProcessCrash in_process_crashes[] = {
     {"segfaults", "11 (SIGSEGV)", static_cast<int>(0xC0000005)},
     {"aborts", "22 (SIGABRT)", 3},
@@ -106,6 +108,12 @@ const std::string printf_then_fails_output = "and to stderr\nprinted with printf
 const std::string shell_line_end = "\n";
 const bool stack_overflow_checked_in_process = true;
 const std::string stack_overflow_cause = "killed by signal 11 (SIGSEGV)";
+// glibc tells an exit hook the status that exit() was given; quick_exit's hooks never learn it.
+#if defined(__GLIBC__)
+const bool exit_status_told = true;
+#else
+const bool exit_status_told = false;
+#endif
 const InProcessCrash in_process_crashes[] = {
     {"segfaults", "11 (SIGSEGV)", -1},  // -1: ended by the signal
     {"aborts", "6 (SIGABRT)", -1},
@@ -323,6 +331,88 @@ TEST(RunnerIsolation, InProcessCrashNamesTheTestAndTheWayOut) {
                 std::string::npos)
                 << c.test << ": " << result.err;
         }
+    }
+}
+
+// A test that calls exit or quick_exit in the runner's own process ends it with its own status, but
+// the note names it and the reports end whole: the test fails with the exit as its cause (and what
+// it printed), a test still running on another thread has no result, and the summary follows.
+TEST(RunnerIsolation, InProcessExitNamesTheTestAndTheReportsEndWhole) {
+    auto with_status = [](int status) {
+        return exit_status_told ? " with status " + std::to_string(status) : std::string();
+    };
+    const struct {
+        std::string test;
+        int status;
+        std::string note;     // as on standard error, before "; re-run with ..."
+        std::string did;      // what the process did, as a test's failure note tells it
+        std::string printed;  // what the test wrote before it exited
+    } exits[] = {
+        {"prints_then_exits", 5, "exit" + with_status(5) + " in test prints_then_exits",
+         "exited" + with_status(5), "the configuration is missing\n"},
+        // A thread of the test's own exits: no test runs on it, the running ones are named.
+        {"exits_from_a_thread", 6, "exit" + with_status(6) + " while running exits_from_a_thread",
+         "exited" + with_status(6), ""},
+#if !defined(_WIN32) || defined(_UCRT)  // the crash fixture has a quick_exit case
+        {"quick_exits", 4, "quick_exit in test quick_exits", "called quick_exit", ""},
+#endif
+    };
+    // The crash fixture has thirteen cases with CRASH_FIXTURE_EXITS set (twelve without
+    // quick_exit); all but the one selected are filtered out.
+    const std::size_t others = std::size(exits) == 3 ? 12 : 11;
+    const std::vector<std::string> env = {"CRASH_FIXTURE_EXITS=1", "MIRREL_TEST_UNSTABLE=1"};
+    for (const auto& c : exits) {
+        SCOPED_TRACE(c.test);
+        const std::string cause = c.did + " before the test finished";
+        const Result pretty = run(crash_fixture, {"--exact", c.test, "--test-threads", "1"}, env);
+        EXPECT_EQ(pretty.exit_status, c.status);
+        EXPECT_EQ(pretty.err, c.note +
+                                  "; re-run with MIRREL_TEST_ISOLATE=1 to run each test in a "
+                                  "process of its own\n");
+        EXPECT_EQ(masked(pretty.out),
+                  "\nrunning 1 test\ntest " + c.test + " ... FAILED\n\nfailures:\n\n---- " +
+                      c.test + " stdout ----\n" + c.printed + "note: " + cause +
+                      "\n\n\nfailures:\n    " + c.test +
+                      "\n\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; " +
+                      std::to_string(others) + " filtered out; finished in T.TTs\n\n");
+
+        // With a test still running on another thread: it fails for want of a result.
+        const Result json = run(crash_fixture,
+                                {"--exact", "waits_ten_seconds", c.test, "--test-threads", "2",
+                                 "-Z", "unstable-options", "--format", "json"},
+                                env);
+        EXPECT_EQ(json.exit_status, c.status);
+        const std::string stdout_field =
+            c.printed.empty() ? "" : "\"stdout\": \"the configuration is missing\\n\", ";
+        EXPECT_NE(json.out.find("\"name\": \"" + c.test + "\", \"event\": \"failed\", " +
+                                stdout_field + "\"message\": \"" + cause + "\""),
+                  std::string::npos)
+            << json.out;
+        // Which test exited is known only when a test's own thread did.
+        const std::string bystander_cause =
+            c.test == "exits_from_a_thread"
+                ? cause
+                : "no result: the process " + c.did + " in test " + c.test;
+        EXPECT_NE(json.out.find("\"name\": \"waits_ten_seconds\", \"event\": \"failed\", "
+                                "\"message\": \"" +
+                                bystander_cause + "\""),
+                  std::string::npos)
+            << json.out;
+        const std::size_t last_line = json.out.rfind('\n', json.out.size() - 2);
+        EXPECT_TRUE(json.out.ends_with("\n") &&
+                    json.out.substr(last_line + 1)
+                        .starts_with("{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": "))
+            << json.out;
+
+        const Result junit = run(crash_fixture,
+                                 {"--exact", c.test, "passes", "--test-threads", "1", "-Z",
+                                  "unstable-options", "--format", "junit"},
+                                 env);
+        EXPECT_EQ(junit.exit_status, c.status);
+        EXPECT_TRUE(junit_is_well_formed(junit.out)) << junit.out;
+        EXPECT_NE(junit.out.find("<failure type=\"assert\" message=\"" + cause + "\">"),
+                  std::string::npos)
+            << junit.out;
     }
 }
 

@@ -97,4 +97,8 @@ OutputCapture::Scope::~Scope() {
     sink_of_this_thread = nullptr;
 }
 
+const CapturedOutput* OutputCapture::output_of_this_thread() {
+    return sink_of_this_thread;
+}
+
 }  // namespace runner

@@ -29,6 +29,10 @@ class OutputCapture {
         Scope& operator=(const Scope&) = delete;
     };
 
+    // What the calling thread has written under its scope, if it is capturing: the thread's own
+    // to read (as an exit hook running on it does), never another's.
+    static const CapturedOutput* output_of_this_thread();
+
   private:
     class Routing;
 };

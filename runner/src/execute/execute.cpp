@@ -1,31 +1,45 @@
 #include "execute/execute.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "execute/crash_note.hpp"
+#include "execute/exit_note.hpp"
 #include "execute/test_strategy.hpp"
 #include "execute/time_limit.hpp"
+#include "platform/crash_hooks.hpp"
 
 namespace runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Executor {
+// The run's state (counts, results, reports) belongs to the thread that runs the executor, which
+// holds `state_mutex_` whenever it touches it: everywhere but while a strategy starts or waits for
+// a test. A test that ends the process through exit() takes the mutex from the exiting thread to
+// finish the reports, and keeps it, so the executor's thread writes nothing after them.
+class Executor : public ProcessExitListener {
   public:
     Executor(const Options& options, const ExecutionPlan& plan, const RunConfig& config,
-             TestStrategy& strategy, RunListener& listener)
+             TestStrategy& strategy, OutputCapture* capture, RunListener& listener)
         : options_(options),
           plan_(plan),
           slow_threshold_(config.slow_threshold),
           strategy_(strategy),
-          listener_(listener) {}
+          capture_(capture),
+          listener_(listener),
+          hold_(state_mutex_, std::defer_lock) {}
 
     ExecutionOutcome run(const std::vector<SelectedTest>& order, std::size_t filtered_out) {
+        hold_.lock();
+        executor_thread_ = std::this_thread::get_id();
         counts_.filtered_out = filtered_out;
         counts_.total = order.size();
-        const auto run_started = Clock::now();
+        run_started_ = Clock::now();
         listener_.on_run_start(
             {order.size(), plan_.shuffle_seed, plan_.worker_count, slow_threshold_});
         note_write_error();
@@ -39,13 +53,58 @@ class Executor {
             if (!running_.empty()) wait_for_progress();
         }
 
-        const RunEnd end{
-            counts_,        Clock::now() - run_started,
-            successes_,     failures_,
-            time_failures_, order.size() == 1 && only_result_ ? &*only_result_ : nullptr};
-        listener_.on_run_end(end);
-        note_write_error();
+        end_run();
+        hold_.unlock();
         return {counts_, write_error_};
+    }
+
+    // The process is exiting from a test (or from a thread a test started): name the test on
+    // standard error, fail every test still running with the exit as its cause, and end the
+    // reports, so that what they wrote so far is a whole report of a failed run.
+    void on_process_exit(const ProcessExit& exit) override {
+        const TestDescriptor* exiting_test = test_of_this_thread();
+        std::unique_lock<std::timed_mutex> state(state_mutex_, std::defer_lock);
+        // The executor's own thread can only be exiting from a test it runs itself, between
+        // holds; another thread waits for the executor to finish what it is writing, but not for
+        // a report stuck on a full pipe.
+        const bool own_thread = std::this_thread::get_id() == executor_thread_;
+        if (own_thread ? hold_.owns_lock() || !state.try_lock()
+                       : !state.try_lock_for(std::chrono::seconds(2))) {
+            write_to_standard_error(exit_note_text(exit, exiting_test, {}));
+            delete_files_removed_on_crash();
+            return;
+        }
+        std::vector<const TestDescriptor*> cut_short;
+        if (starting_ != nullptr) cut_short.push_back(starting_);
+        for (const Running& running : running_) cut_short.push_back(running.test);
+        const std::string note = exit_note_text(exit, exiting_test, cut_short);
+        if (note.empty()) return;  // no test is running: not a test's doing
+        write_to_standard_error(note);
+
+        for (const TestDescriptor* test : cut_short) {
+            TestResult result;
+            result.test = test;
+            result.kind = ResultKind::failed;
+            result.message = exit_cause(exit, *test, exiting_test);
+            const auto running = std::find_if(running_.begin(), running_.end(),
+                                              [&](const Running& r) { return r.test == test; });
+            if (running != running_.end()) result.exec_time = Clock::now() - running->started;
+            // What the exiting test wrote before it exited is this thread's to read; the others'
+            // tests are still writing theirs.
+            if (test == exiting_test && capture_ != nullptr) {
+                if (const CapturedOutput* output = OutputCapture::output_of_this_thread();
+                    output != nullptr && !output->empty()) {
+                    result.output = std::make_shared<const CapturedOutput>(*output);
+                }
+            }
+            report(std::move(result));
+        }
+        running_.clear();
+        starting_ = nullptr;
+        end_run();
+        // quick_exit flushes no C stream.
+        std::fflush(stdout);
+        state.release();
     }
 
   private:
@@ -71,7 +130,14 @@ class Executor {
         }
         const std::size_t id = next_id_++;
         const Clock::time_point started = Clock::now();
-        if (std::optional<Invocation> done = strategy_.start(id, test)) {
+        // Running from here on, though not yet among running_ (the test may even run on this
+        // thread, when no thread can be had for it).
+        starting_ = &test;
+        hold_.unlock();
+        std::optional<Invocation> done = strategy_.start(id, test);
+        hold_.lock();
+        starting_ = nullptr;
+        if (done) {
             report(judge_with_time_limit(test, std::move(*done)));
             return;
         }
@@ -80,7 +146,9 @@ class Executor {
 
     void wait_for_progress() {
         for (;;) {
+            hold_.unlock();
             std::optional<FinishedTest> finished = strategy_.wait(next_slow_deadline());
+            hold_.lock();
             if (finished) {
                 complete(std::move(*finished));
                 return;
@@ -164,6 +232,19 @@ class Executor {
         }
     }
 
+    void end_run() {
+        const RunEnd end{
+            counts_,        Clock::now() - run_started_,
+            successes_,     failures_,
+            time_failures_, counts_.total == 1 && only_result_ ? &*only_result_ : nullptr};
+        listener_.on_run_end(end);
+        note_write_error();
+    }
+
+    static void write_to_standard_error(const std::string& text) {
+        crash_hooks::write_to_standard_error(text.data(), text.size());
+    }
+
     // A report that cannot be written ends the run early: nothing more would reach the reader.
     void note_write_error() {
         if (write_error_) return;
@@ -175,9 +256,16 @@ class Executor {
     const ExecutionPlan& plan_;
     const std::chrono::milliseconds slow_threshold_;
     TestStrategy& strategy_;
+    OutputCapture* capture_;
     RunListener& listener_;
 
+    std::timed_mutex state_mutex_;
+    std::unique_lock<std::timed_mutex> hold_;  // the executor's own hold on state_mutex_
+    std::thread::id executor_thread_;
+    Clock::time_point run_started_;
+
     std::vector<Running> running_;
+    const TestDescriptor* starting_ = nullptr;  // a test being started, not yet in running_
     std::size_t next_id_ = 0;
     bool stop_starting_ = false;
     RunCounts counts_;
@@ -207,7 +295,11 @@ ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size
         isolates_tests(options, build_can_unwind)
             ? child_process_strategy(plan.program_name, plan.registry, capture != nullptr, failures)
             : thread_strategy(plan.worker_count, capture, failures, config.start_thread);
-    Executor executor(options, plan, config, *strategy, listener);
+    Executor executor(options, plan, config, *strategy, capture, listener);
+    // In the runner's own process, a test that exits takes the process with it; from a child
+    // process, the exit comes back as the child's status.
+    std::optional<ExitWatch> exit_watch;
+    if (!isolates_tests(options, build_can_unwind)) exit_watch.emplace(executor);
     return executor.run(order, filtered_out);
 }
 
