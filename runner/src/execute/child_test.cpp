@@ -8,6 +8,7 @@
 #include "platform/child_process.hpp"
 #include "execute/child_report.hpp"
 #include "execute/crash_note.hpp"
+#include "execute/expectations.hpp"
 #include "options/decimal_number.hpp"
 #include "execute/failure_report.hpp"
 #include "platform/thread_identity.hpp"
@@ -23,6 +24,7 @@ struct ThisChild {
     long process = 0;  // the process its runner started: only that one reports
     std::chrono::steady_clock::time_point started;
     bool backtrace = false;
+    ExpectationLog* expectations = nullptr;
 };
 const ThisChild* this_child = nullptr;
 
@@ -88,10 +90,14 @@ void run_as_child(std::string channel, const std::vector<std::string>& args, Reg
     const TestDescriptor* test = std::get<const TestDescriptor*>(entry);
     name_this_thread(test->name);
 
+    // Nothing but this test runs here: an expectation any of its threads fails is the test's.
+    ExpectationLog expectations;
+    const ExpectationScope whole_process(expectations, true);
     const ThisChild run{std::move(channel), current_process_id(), std::chrono::steady_clock::now(),
-                        FailureReporting::from_environment(env).backtrace_enabled()};
+                        FailureReporting::from_environment(env).backtrace_enabled(),
+                        &expectations};
     this_child = &run;
-    CallResult call = call_test_function(*test);
+    CallResult call = call_test_function(*test, expectations);
     std::optional<ChildFailure> failure;
     if (call.returned_failure) {
         failure.emplace();
@@ -107,10 +113,18 @@ void run_as_child(std::string channel, const std::vector<std::string>& args, Reg
 
 namespace detail {
 
-void stop_test_without_unwinding(CheckFailure failure) {
+void stop_test_without_unwinding(CheckFailure check) {
+    // The expectations that failed before this check are reported with it.
+    std::optional<RaisedFailure> stopped =
+        RaisedFailure{std::move(check.message), check.location, check.trace};
+    if (const ExpectationLog* log = current_expectation_log()) {
+        stopped = log->combine(std::move(stopped), check.expectations_before);
+    }
+    RaisedFailure& failure = *stopped;
+    const StackTrace* trace = failure.trace ? &*failure.trace : nullptr;
     if (this_child != nullptr) {
         report_and_exit(*this_child, raised_failure(std::move(failure.message), failure.location,
-                                                    &failure.trace, this_child->backtrace));
+                                                    trace, this_child->backtrace));
     }
     // Forced to run inside the runner's process: the failure ends it, with its report on the
     // real standard error (a captured one would die with the process).
@@ -118,7 +132,7 @@ void stop_test_without_unwinding(CheckFailure failure) {
     FailureReporting reporting = FailureReporting::from_environment(process_environment());
     const std::string report =
         reporting.report(test != nullptr ? test->name : std::string_view("main"),
-                         current_os_thread_id(), failure.location, failure.message, &failure.trace);
+                         current_os_thread_id(), failure.location, failure.message, trace);
     std::fputs(report.c_str(), stderr);
     std::fflush(stderr);
     std::abort();

@@ -31,27 +31,42 @@ void end_if_a_copy(long process, const CallResult& result) {
 
 }  // namespace
 
-CallResult call_test_function(const TestDescriptor& test) {
+CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
     const long process = current_process_id();
     CallResult result;
+    std::size_t stopped_after = 0;
+    {
+        const ExpectationScope scope(log);
 #if defined(__cpp_exceptions)
-    try {
-        call_unguarded(test, result);
-    } catch (const CheckFailure& failure) {
-        result.raised = RaisedFailure{failure.message, failure.location, failure.trace};
-    } catch (const std::exception& error) {
-        result.raised = RaisedFailure{"the test threw an exception of type " +
-                                          current_exception_type_name() + ": " + error.what(),
-                                      std::nullopt, std::nullopt};
-    } catch (...) {
-        result.raised =
-            RaisedFailure{"the test threw an exception of type " + current_exception_type_name(),
-                          std::nullopt, std::nullopt};
-    }
+        try {
+            call_unguarded(test, result);
+        } catch (const CheckFailure& failure) {
+            result.raised = RaisedFailure{failure.message, failure.location, failure.trace};
+            stopped_after = failure.expectations_before;
+        } catch (const std::exception& error) {
+            result.raised = RaisedFailure{"the test threw an exception of type " +
+                                              current_exception_type_name() + ": " + error.what(),
+                                          std::nullopt, std::nullopt};
+            stopped_after = log.size();
+        } catch (...) {
+            result.raised = RaisedFailure{
+                "the test threw an exception of type " + current_exception_type_name(),
+                std::nullopt, std::nullopt};
+            stopped_after = log.size();
+        }
 #else
-    // A failed check cannot unwind here: it ends the process (see stop_test_without_unwinding).
-    call_unguarded(test, result);
+        // A failed check cannot unwind here: it ends the process (see stop_test_without_unwinding).
+        call_unguarded(test, result);
 #endif
+    }
+    // A returned failure has no report of its own; beside failed expectations it becomes the
+    // last of the raised ones, so that all of them are reported together.
+    if (log.size() > 0 && result.returned_failure) {
+        result.raised = RaisedFailure{std::move(*result.returned_failure), std::nullopt, std::nullopt};
+        result.returned_failure.reset();
+        stopped_after = log.size();
+    }
+    result.raised = log.combine(std::move(result.raised), stopped_after);
     end_if_a_copy(process, result);
     return result;
 }

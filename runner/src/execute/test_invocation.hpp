@@ -5,6 +5,7 @@
 
 #include "capture/captured_output.hpp"
 #include "execute/events.hpp"
+#include "execute/expectations.hpp"
 #include "execute/failure_report.hpp"
 #include "capture/output_capture.hpp"
 #include "mirrel/runner/test.hpp"
@@ -26,21 +27,20 @@ struct Invocation {
     std::chrono::nanoseconds elapsed{0};
 };
 
-// A failure raised while a test function ran: a failed check, or a stray exception.
-struct RaisedFailure {
-    std::string message;
-    std::optional<SourceLocation> location;  // absent for an exception
-    std::optional<StackTrace> trace;         // absent for an exception
-};
-
-// What calling a test function gave: success, a returned failure, or a raised one.
+// What calling a test function gave: success, a returned failure, or a raised one (failed
+// expectations are raised, together with whatever stopped the test).
 struct CallResult {
     std::optional<std::string> returned_failure;
     std::optional<RaisedFailure> raised;
 };
 
-// Calls the test's function on the calling thread. Never throws in a build that can unwind.
-CallResult call_test_function(const TestDescriptor& test);
+// Calls the test's function on the calling thread, recording its failed expectations in `log`.
+// Never throws in a build that can unwind.
+CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log);
+inline CallResult call_test_function(const TestDescriptor& test) {
+    ExpectationLog log;
+    return call_test_function(test, log);
+}
 
 struct InvocationContext {
     OutputCapture* capture = nullptr;  // null when capture is off

@@ -8,6 +8,10 @@
 
 namespace runner {
 
+std::string type_name(const std::type_info& type) {
+    return type.name();
+}
+
 std::string current_exception_type_name() {
     try {
         throw;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mirrel/runner/checks.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {

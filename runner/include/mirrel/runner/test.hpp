@@ -80,9 +80,14 @@ struct CheckFailure {
     std::string message;
     SourceLocation location;
     StackTrace trace{};
+    // How many failed expectations of the test came before this failure, so that those a
+    // destructor records while this one unwinds are reported after it.
+    std::size_t expectations_before = static_cast<std::size_t>(-1);
 };
 
 namespace detail {
+// The number of failed expectations the test running on this thread has recorded so far.
+std::size_t expectations_recorded() noexcept;
 // Where a failed check goes in a build that cannot unwind: the test's child process reports it
 // to the runner and ends; a test forced to run inside the runner's process ends the process.
 [[noreturn]] void stop_test_without_unwinding(CheckFailure failure);
@@ -91,10 +96,12 @@ namespace detail {
 [[noreturn]] inline void fail(std::string message,
                               SourceLocation location = SourceLocation::current()) {
 #if defined(__cpp_exceptions)
-    throw CheckFailure{std::move(message), location, StackTrace::capture()};
+    throw CheckFailure{std::move(message), location, StackTrace::capture(),
+                       detail::expectations_recorded()};
 #else
-    detail::stop_test_without_unwinding(
-        CheckFailure{std::move(message), location, StackTrace::capture()});
+    detail::stop_test_without_unwinding(CheckFailure{std::move(message), location,
+                                                     StackTrace::capture(),
+                                                     detail::expectations_recorded()});
 #endif
 }
 
