@@ -15,6 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+#include "execute/expectations.hpp"
 #include "mirrel/runner/register.hpp"
 #include "mirrel/runner/test.hpp"
 
@@ -103,6 +109,120 @@ TEST(RunnerChecks, CheckNeFailsOnEqualValuesWithBothSides) {
     EXPECT_FALSE(failure_of([] { runner::check_ne(1.5, 2.5); }));
     EXPECT_EQ(failure_of([] { runner::check_ne(std::string("x"), "x"); }),
               "assertion `left != right` failed\n  left: \"x\"\n right: \"x\"");
+}
+
+TEST(RunnerChecks, OrderingChecksShowBothValuesAndCompareIntegersByValue) {
+    const auto failed = [](std::string_view relation, std::string_view left,
+                           std::string_view right) {
+        return "assertion `left " + std::string(relation) +
+               " right` failed\n  left: " + std::string(left) + "\n right: " + std::string(right);
+    };
+    EXPECT_EQ(failure_of([] { runner::check_lt(2, 2); }), failed("<", "2", "2"));
+    EXPECT_EQ(failure_of([] { runner::check_le(3.5, 2.0); }), failed("<=", "3.5", "2.0"));
+    EXPECT_EQ(failure_of([] { runner::check_gt(std::string("a"), "b"); }),
+              failed(">", "\"a\"", "\"b\""));
+    EXPECT_EQ(failure_of([] { runner::check_ge(-1, 0u); }), failed(">=", "-1", "0"));
+    // Each boundary on its passing side, and -1 below 0u whatever the conversions would say.
+    EXPECT_FALSE(failure_of([] { runner::check_lt(-1, 0u); }));
+    EXPECT_FALSE(failure_of([] { runner::check_le(2, 2); }));
+    EXPECT_FALSE(failure_of([] { runner::check_gt(0u, -1); }));
+    EXPECT_FALSE(failure_of([] { runner::check_ge(2, 2); }));
+}
+
+TEST(RunnerChecks, FloatingPointToleranceAbsoluteAndInRepresentableSteps) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double one_step_up = std::nextafter(1.0, 2.0);
+    const struct {
+        const char* what;
+        bool holds;
+        std::function<void()> check;
+    } cases[] = {
+        {"within the tolerance", true, [] { runner::check_near(1.0, 1.05, 0.1); }},
+        {"past the tolerance", false, [] { runner::check_near(1.0, 1.2, 0.1); }},
+        {"equal infinities", true, [=] { runner::check_near(inf, inf, 0.1); }},
+        {"opposite infinities", false, [=] { runner::check_near(-inf, inf, 0.1); }},
+        {"NaN is near nothing", false, [=] { runner::check_near(nan, nan, 1e300); }},
+        {"one step apart", true, [=] { runner::check_near_ulps(1.0, one_step_up, 1); }},
+        {"no step allowed", false, [=] { runner::check_near_ulps(1.0, one_step_up, 0); }},
+        {"the two zeros", true, [] { runner::check_near_ulps(-0.0, 0.0, 0); }},
+        {"across zero", false, [] { runner::check_near_ulps(-1e-300, 1e-300, 4); }},
+        {"floats", true, [] { runner::check_near_ulps(0.1f + 0.2f, 0.3f); }},
+        {"NaN in steps", false, [=] { runner::check_near_ulps(nan, nan, 4); }},
+        {"sum of tenths", true, [] { runner::check_near_ulps(0.1 + 0.2, 0.3); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!failure_of(c.check).has_value(), c.holds) << c.what;
+    }
+    EXPECT_EQ(failure_of([] { runner::check_near(1.0, 1.5, 0.25); }),
+              "assertion `|left - right| <= tolerance` failed\n      left: 1.0\n     right: 1.5\n"
+              "difference: 0.5\n tolerance: 0.25");
+    EXPECT_EQ(failure_of([=] { runner::check_near_ulps(1.0, std::nextafter(one_step_up, 2.0)); }),
+              std::nullopt);
+    EXPECT_EQ(failure_of([] { runner::check_near_ulps(1.0, 1.5, 2); }),
+              "assertion `left and right at most 2 representable values apart` failed\n"
+              "    left: 1.0\n   right: 1.5\ndistance: 2251799813685248");
+}
+
+TEST(RunnerChecks, ThrowingChecksNameTheExceptionTheyGotOrMissed) {
+    const auto throws_range = [] { throw std::out_of_range("index 7 past 3"); };
+    EXPECT_FALSE(failure_of([&] { runner::check_throws<std::out_of_range>(throws_range); }));
+    // A base class catches, and a text narrows to the message.
+    EXPECT_FALSE(failure_of([&] { runner::check_throws<std::logic_error>(throws_range, "7"); }));
+    EXPECT_EQ(failure_of([&] { runner::check_throws<std::out_of_range>(throws_range, "8"); }),
+              "the call threw an exception of type std::out_of_range whose message does not "
+              "contain the expected text\n            message: \"index 7 past 3\"\n"
+              "expected to contain: \"8\"");
+    EXPECT_EQ(failure_of([&] { runner::check_throws<std::invalid_argument>(throws_range); }),
+              "expected the call to throw an exception of type std::invalid_argument, it threw an "
+              "exception of type std::out_of_range: index 7 past 3");
+    EXPECT_EQ(failure_of([] { runner::check_throws<int>([] {}); }),
+              "expected the call to throw an exception of type int, it returned");
+    EXPECT_FALSE(failure_of([] { runner::check_no_throw([] {}); }));
+    EXPECT_EQ(failure_of([&] { runner::check_no_throw(throws_range); }),
+              "expected the call not to throw, it threw an exception of type std::out_of_range: "
+              "index 7 past 3");
+    // A failed check inside the call is no exception the test asked about: its own failure
+    // stops the test.
+    EXPECT_EQ(failure_of([] { runner::check_no_throw([] { runner::check_eq(1, 2); }); }),
+              message("1", "2"));
+    EXPECT_EQ(failure_of([] { runner::check_throws<int>([] { runner::check_eq(1, 2); }); }),
+              message("1", "2"));
+}
+
+struct ThrowsOnCompare {
+    bool operator==(const ThrowsOnCompare&) const { throw std::runtime_error("cannot compare"); }
+};
+
+TEST(RunnerExpect, ExpectationsRecordInOrderAndNeverThrow) {
+    runner::ExpectationLog log;
+    {
+        const runner::ExpectationScope scope(log);
+        runner::expect_eq(1, 1);
+        runner::expect_eq(1, 2);
+        RUNNER_EXPECT(1 > 2);
+        // Its comparison throws; the expectation does not, and still fails.
+        EXPECT_NO_THROW(runner::expect_eq(ThrowsOnCompare{}, ThrowsOnCompare{}));
+        runner::expect_throws<std::runtime_error>([] {});
+        runner::expect_no_throw([] { runner::check_lt(2, 1); });
+    }
+    EXPECT_EQ(log.size(), 5u);
+    const auto combined = log.combine(std::nullopt, 0);
+    ASSERT_TRUE(combined);
+    EXPECT_TRUE(combined->message.starts_with("5 checks failed\n--- 1 of 5 at "))
+        << combined->message;
+    std::size_t at = 0;
+    for (const char* expected :
+         {"assertion `left == right` failed\n  left: 1\n right: 2", "assertion failed: 1 > 2",
+          "its message could not be made",
+          "expected the call to throw an exception of type std::runtime_error, it returned",
+          "assertion `left < right` failed\n  left: 2\n right: 1"}) {
+        const std::size_t found = combined->message.find(expected, at);
+        EXPECT_NE(found, std::string::npos) << expected << " in order in\n" << combined->message;
+        at = found == std::string::npos ? at : found;
+    }
+    // Outside any log the expectation is said on standard error, and nothing throws.
+    EXPECT_NO_THROW(runner::expect_eq(1, 2));
 }
 
 // Tests registered with the macro, as a program using the runner writes them.

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/child_process.hpp"
 #include "execute/child_report.hpp"
 #include "execute/crash_note.hpp"
 #include "execute/expectations.hpp"
-#include "options/decimal_number.hpp"
 #include "execute/failure_report.hpp"
-#include "platform/thread_identity.hpp"
 #include "execute/test_invocation.hpp"
+#include "options/decimal_number.hpp"
+#include "platform/child_process.hpp"
+#include "platform/thread_identity.hpp"
 #include "platform/thread_name.hpp"
 
 namespace runner {
@@ -24,7 +24,6 @@ struct ThisChild {
     long process = 0;  // the process its runner started: only that one reports
     std::chrono::steady_clock::time_point started;
     bool backtrace = false;
-    ExpectationLog* expectations = nullptr;
 };
 const ThisChild* this_child = nullptr;
 
@@ -94,8 +93,7 @@ void run_as_child(std::string channel, const std::vector<std::string>& args, Reg
     ExpectationLog expectations;
     const ExpectationScope whole_process(expectations, true);
     const ThisChild run{std::move(channel), current_process_id(), std::chrono::steady_clock::now(),
-                        FailureReporting::from_environment(env).backtrace_enabled(),
-                        &expectations};
+                        FailureReporting::from_environment(env).backtrace_enabled()};
     this_child = &run;
     CallResult call = call_test_function(*test, expectations);
     std::optional<ChildFailure> failure;

@@ -18,7 +18,10 @@ constexpr const char* unwritten_message =
 
 void append_entry(std::string& out, std::size_t number, std::size_t total,
                   const std::optional<SourceLocation>& location, const std::string& message) {
-    out.append("\n--- ").append(std::to_string(number)).append(" of ").append(std::to_string(total));
+    out.append("\n--- ")
+        .append(std::to_string(number))
+        .append(" of ")
+        .append(std::to_string(total));
     if (location) {
         out.append(" at ").append(location->file).append(":");
         out.append(std::to_string(location->line)).append(":");
@@ -66,7 +69,8 @@ std::optional<RaisedFailure> ExpectationLog::combine(std::optional<RaisedFailure
     std::vector<RaisedFailure> all;
     all.reserve(failures_.size() + 1);
     for (const CheckFailure& failure : failures_) {
-        if (stopped && all.size() == stopped_after) all.push_back(std::move(*stopped)), stopped.reset();
+        if (stopped && all.size() == stopped_after)
+            all.push_back(std::move(*stopped)), stopped.reset();
         all.push_back(RaisedFailure{failure.message, failure.location, failure.trace});
     }
     if (stopped) all.push_back(std::move(*stopped));

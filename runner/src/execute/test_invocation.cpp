@@ -62,7 +62,8 @@ CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
     // A returned failure has no report of its own; beside failed expectations it becomes the
     // last of the raised ones, so that all of them are reported together.
     if (log.size() > 0 && result.returned_failure) {
-        result.raised = RaisedFailure{std::move(*result.returned_failure), std::nullopt, std::nullopt};
+        result.raised =
+            RaisedFailure{std::move(*result.returned_failure), std::nullopt, std::nullopt};
         result.returned_failure.reset();
         stopped_after = log.size();
     }

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "capture/captured_output.hpp"
+#include "capture/output_capture.hpp"
 #include "execute/events.hpp"
 #include "execute/expectations.hpp"
 #include "execute/failure_report.hpp"
-#include "capture/output_capture.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {

@@ -49,6 +49,9 @@ void expect_with(Verdict&& verdict, SourceLocation location) noexcept {
             record_expectation(std::move(*failure), location);
         }
 #if defined(__cpp_exceptions)
+    } catch (CheckFailure& inner) {
+        // A check failed inside the call an expectation made: that failure is the one to show.
+        record_expectation(std::move(inner.message), inner.location);
     } catch (...) {
         record_unwritten_expectation(location);
     }
@@ -167,8 +170,10 @@ std::optional<std::string> throws_verdict(Callable&& callable, const char* must_
         if constexpr (std::is_base_of_v<std::exception, Expected>) what = error.what();
         if (what.find(must_contain) != std::string::npos) return std::nullopt;
         return "the call threw " + wanted + " whose message does not contain the expected text\n" +
-               "            message: " + repr(what) + "\nexpected to contain: " +
-               repr(std::string_view(must_contain));
+               "            message: " + repr(what) +
+               "\nexpected to contain: " + repr(std::string_view(must_contain));
+    } catch (const CheckFailure&) {
+        throw;  // a check failed inside the call: not the exception asked about
     } catch (...) {
         return "expected the call to throw " + wanted + ", it threw " +
                current_exception_description();
@@ -180,6 +185,8 @@ template <class Callable>
 std::optional<std::string> no_throw_verdict(Callable&& callable) {
     try {
         std::forward<Callable>(callable)();
+    } catch (const CheckFailure&) {
+        throw;
     } catch (...) {
         return "expected the call not to throw, it threw " + current_exception_description();
     }
@@ -192,28 +199,33 @@ std::optional<std::string> no_throw_verdict(Callable&& callable) {
 // Ordering, with both values shown on failure. check_eq and check_ne are in test.hpp.
 template <class Left, class Right>
 requires detail::ordered<Left, Right>
-void check_lt(const Left& left, const Right& right, SourceLocation location = SourceLocation::current()) {
+void check_lt(const Left& left, const Right& right,
+              SourceLocation location = SourceLocation::current()) {
     detail::check_with([&] { return detail::lt_verdict(left, right); }, location);
 }
 template <class Left, class Right>
 requires detail::ordered<Right, Left>
-void check_le(const Left& left, const Right& right, SourceLocation location = SourceLocation::current()) {
+void check_le(const Left& left, const Right& right,
+              SourceLocation location = SourceLocation::current()) {
     detail::check_with([&] { return detail::le_verdict(left, right); }, location);
 }
 template <class Left, class Right>
 requires detail::ordered<Right, Left>
-void check_gt(const Left& left, const Right& right, SourceLocation location = SourceLocation::current()) {
+void check_gt(const Left& left, const Right& right,
+              SourceLocation location = SourceLocation::current()) {
     detail::check_with([&] { return detail::gt_verdict(left, right); }, location);
 }
 template <class Left, class Right>
 requires detail::ordered<Left, Right>
-void check_ge(const Left& left, const Right& right, SourceLocation location = SourceLocation::current()) {
+void check_ge(const Left& left, const Right& right,
+              SourceLocation location = SourceLocation::current()) {
     detail::check_with([&] { return detail::ge_verdict(left, right); }, location);
 }
 
 // |left - right| <= tolerance: an absolute tolerance, for values near a known scale or near zero.
 template <std::floating_point Value>
-void check_near(std::type_identity_t<Value> left, Value right, std::type_identity_t<Value> tolerance,
+void check_near(std::type_identity_t<Value> left, Value right,
+                std::type_identity_t<Value> tolerance,
                 SourceLocation location = SourceLocation::current()) {
     detail::check_with([&] { return detail::near_verdict(left, right, tolerance); }, location);
 }
@@ -232,7 +244,9 @@ template <class Expected, class Callable>
 void check_throws(Callable&& callable, const char* must_contain = nullptr,
                   SourceLocation location = SourceLocation::current()) {
     detail::check_with(
-        [&] { return detail::throws_verdict<Expected>(std::forward<Callable>(callable), must_contain); },
+        [&] {
+            return detail::throws_verdict<Expected>(std::forward<Callable>(callable), must_contain);
+        },
         location);
 }
 template <class Callable>
@@ -295,7 +309,9 @@ template <class Expected, class Callable>
 void expect_throws(Callable&& callable, const char* must_contain = nullptr,
                    SourceLocation location = SourceLocation::current()) noexcept {
     detail::expect_with(
-        [&] { return detail::throws_verdict<Expected>(std::forward<Callable>(callable), must_contain); },
+        [&] {
+            return detail::throws_verdict<Expected>(std::forward<Callable>(callable), must_contain);
+        },
         location);
 }
 template <class Callable>

@@ -99,9 +99,8 @@ std::size_t expectations_recorded() noexcept;
     throw CheckFailure{std::move(message), location, StackTrace::capture(),
                        detail::expectations_recorded()};
 #else
-    detail::stop_test_without_unwinding(CheckFailure{std::move(message), location,
-                                                     StackTrace::capture(),
-                                                     detail::expectations_recorded()});
+    detail::stop_test_without_unwinding(CheckFailure{
+        std::move(message), location, StackTrace::capture(), detail::expectations_recorded()});
 #endif
 }
 

@@ -1,0 +1,127 @@
+// Failed expectations as a user sees them: the expectations fixture run as a process in threads
+// and in child processes, its reports read in each format (JSON and JUnit decoded by Python).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+
+namespace {
+
+using child_process::Result;
+using child_process::run_program;
+
+// The failure texts of a report, decoded from the format: the pretty report is its own text.
+std::string failure_texts(const std::string& format, const std::string& report) {
+    if (format == "pretty") return report;
+    const std::string path = child_process::temp_path();
+    std::ofstream(path) << report;
+    const char* const json =
+        "import json,sys\n"
+        "for line in open(sys.argv[1]):\n"
+        "    event = json.loads(line)\n"
+        "    if event.get('event') == 'failed' and 'name' in event:\n"
+        "        print(event.get('stdout', ''))\n";
+    const char* const junit =
+        "import sys, xml.etree.ElementTree as tree\n"
+        "for failure in tree.parse(sys.argv[1]).iter('failure'):\n"
+        "    print(failure.text)\n";
+    const Result decoded = run_program(PYTHON3_PATH, {"-c", format == "json" ? json : junit, path});
+    std::remove(path.c_str());
+    EXPECT_EQ(decoded.exit_status, 0) << decoded.err << report;
+    return decoded.out;
+}
+
+// g++ and clang name different columns for one call.
+std::string without_columns(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"((\.cpp:\d+):\d+:)"), "$1:COL:");
+}
+
+const char* const three_failed = R"(panicked at unittests/expectations_fixture.cpp:18:COL:
+3 checks failed
+--- 1 of 3 at unittests/expectations_fixture.cpp:18:COL:
+assertion `left == right` failed
+  left: 3
+ right: 4
+--- 2 of 3 at unittests/expectations_fixture.cpp:19:COL:
+assertion failed: sizes.front() == 2
+--- 3 of 3 at unittests/expectations_fixture.cpp:20:COL:
+assertion `left < right` failed
+  left: 3
+ right: 3
+)";
+
+// The check that stops the test keeps its place among the expectations: after those before it,
+// before the one a destructor fails while the check unwinds.
+const char* const then_a_check = R"(panicked at unittests/expectations_fixture.cpp:25:COL:
+2 checks failed
+--- 1 of 2 at unittests/expectations_fixture.cpp:25:COL:
+assertion `left >= right` failed
+  left: 1
+ right: 2
+--- 2 of 2 at unittests/expectations_fixture.cpp:26:COL:
+assertion `left == right` failed
+  left: "left"
+ right: "right"
+)";
+const char* const then_a_destructor = R"(panicked at unittests/expectations_fixture.cpp:32:COL:
+2 checks failed
+--- 1 of 2 at unittests/expectations_fixture.cpp:32:COL:
+assertion `left != right` failed
+  left: 1
+ right: 1
+--- 2 of 2 at unittests/expectations_fixture.cpp:12:COL:
+assertion `left == right` failed
+  left: 1
+ right: 0
+)";
+// A single failed expectation reads as a failed check does.
+const char* const one_failed = R"(panicked at unittests/expectations_fixture.cpp:36:COL:
+assertion `|left - right| <= tolerance` failed
+      left: 0.30000000000000004
+     right: 0.4
+difference: 0.09999999999999998
+ tolerance: 1e-09
+)";
+
+TEST(RunnerExpectations, ReportedTogetherInOrderInEveryFormatAndMode) {
+    for (const bool isolated : {false, true}) {
+        for (const std::string format : {"pretty", "json", "junit"}) {
+            SCOPED_TRACE(format + (isolated ? ", in child processes" : ", in threads"));
+            std::vector<std::string> env{"MIRREL_TEST_UNSTABLE=1"};
+            if (isolated) env.push_back("MIRREL_TEST_ISOLATE=1");
+            const Result result = run_program(EXPECTATIONS_FIXTURE_PATH,
+                                              {"-Z", "unstable-options", "--format", format}, env);
+            EXPECT_EQ(result.exit_status, 101) << result.err;
+            const std::string texts = without_columns(failure_texts(format, result.out));
+            for (const char* expected :
+                 {three_failed, then_a_check, then_a_destructor, one_failed}) {
+                EXPECT_NE(texts.find(expected), std::string::npos) << "no\n"
+                                                                   << expected << "in\n"
+                                                                   << texts;
+            }
+            // Those four and no more: passing expectations fail nothing, and the expected failure
+            // finds its text in its second expectation.
+            const std::regex report_start("panicked at");
+            EXPECT_EQ(std::distance(std::sregex_iterator(texts.begin(), texts.end(), report_start),
+                                    std::sregex_iterator()),
+                      4)
+                << texts;
+        }
+    }
+}
+
+TEST(RunnerExpectations, ThePrettySummaryCountsEachTestOnce) {
+    const Result result = run_program(EXPECTATIONS_FIXTURE_PATH, {"--test-threads", "2"});
+    EXPECT_NE(result.out.find("test result: FAILED. 2 passed; 4 failed; 0 ignored"),
+              std::string::npos)
+        << result.out;
+}
+
+}  // namespace
