@@ -50,3 +50,20 @@ RUNNER_TEST(all_hold) {
     OpenFiles files;
     files.open = 0;
 }
+
+namespace {
+// A helper the rows share: its failures carry the note of the row that called it.
+void check_length(const std::string& input, std::size_t expected) {
+    runner::expect_eq(input.size(), expected);
+}
+}  // namespace
+
+RUNNER_TEST(notes_name_the_failing_rows) {
+    const std::vector<std::pair<std::string, std::size_t>> rows{
+        {"a", 1}, {"bb", 3}, {"ccc", 3}, {"", 1}};
+    runner::context table("lengths");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        runner::context row("row ", i, ": ", rows[i].first);
+        check_length(rows[i].first, rows[i].second);
+    }
+}

@@ -225,6 +225,19 @@ TEST(RunnerExpect, ExpectationsRecordInOrderAndNeverThrow) {
     EXPECT_NO_THROW(runner::expect_eq(1, 2));
 }
 
+TEST(RunnerContext, NotesJoinFailuresInTheirScopeOutermostFirst) {
+    std::string input = "a b";
+    {
+        runner::context outer("parsing ", input);
+        // A temporary is kept by value; an lvalue shows its value when the failure happens.
+        runner::context inner("attempt ", 1 + 1, ", ", std::string("temp"));
+        input = "c";
+        EXPECT_EQ(failure_of([] { runner::check_eq(1, 2); }),
+                  message("1", "2") + "\ncontext: parsing \"c\"\ncontext: attempt 2, \"temp\"");
+    }
+    EXPECT_EQ(failure_of([] { runner::check_eq(1, 2); }), message("1", "2"));
+}
+
 // Tests registered with the macro, as a program using the runner writes them.
 RUNNER_TEST(registered_second) {}
 RUNNER_TEST(registered_first, .ignore = true, .ignore_message = "not today") {}

@@ -90,6 +90,23 @@ difference: 0.09999999999999998
  tolerance: 1e-09
 )";
 
+// Each failure inside a row's note names the row, outermost note first, also from a helper.
+const char* const noted_rows = R"(panicked at unittests/expectations_fixture.cpp:57:COL:
+2 checks failed
+--- 1 of 2 at unittests/expectations_fixture.cpp:57:COL:
+assertion `left == right` failed
+  left: 2
+ right: 3
+context: lengths
+context: row 1: "bb"
+--- 2 of 2 at unittests/expectations_fixture.cpp:57:COL:
+assertion `left == right` failed
+  left: 0
+ right: 1
+context: lengths
+context: row 3: ""
+)";
+
 TEST(RunnerExpectations, ReportedTogetherInOrderInEveryFormatAndMode) {
     for (const bool isolated : {false, true}) {
         for (const std::string format : {"pretty", "json", "junit"}) {
@@ -101,17 +118,17 @@ TEST(RunnerExpectations, ReportedTogetherInOrderInEveryFormatAndMode) {
             EXPECT_EQ(result.exit_status, 101) << result.err;
             const std::string texts = without_columns(failure_texts(format, result.out));
             for (const char* expected :
-                 {three_failed, then_a_check, then_a_destructor, one_failed}) {
+                 {three_failed, then_a_check, then_a_destructor, one_failed, noted_rows}) {
                 EXPECT_NE(texts.find(expected), std::string::npos) << "no\n"
                                                                    << expected << "in\n"
                                                                    << texts;
             }
-            // Those four and no more: passing expectations fail nothing, and the expected failure
+            // Those five and no more: passing expectations fail nothing, and the expected failure
             // finds its text in its second expectation.
             const std::regex report_start("panicked at");
             EXPECT_EQ(std::distance(std::sregex_iterator(texts.begin(), texts.end(), report_start),
                                     std::sregex_iterator()),
-                      4)
+                      5)
                 << texts;
         }
     }
@@ -119,7 +136,7 @@ TEST(RunnerExpectations, ReportedTogetherInOrderInEveryFormatAndMode) {
 
 TEST(RunnerExpectations, ThePrettySummaryCountsEachTestOnce) {
     const Result result = run_program(EXPECTATIONS_FIXTURE_PATH, {"--test-threads", "2"});
-    EXPECT_NE(result.out.find("test result: FAILED. 2 passed; 4 failed; 0 ignored"),
+    EXPECT_NE(result.out.find("test result: FAILED. 2 passed; 5 failed; 0 ignored"),
               std::string::npos)
         << result.out;
 }

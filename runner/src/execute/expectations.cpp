@@ -121,7 +121,27 @@ void record_expectation(std::string message, SourceLocation location) noexcept {
         std::fflush(stderr);
         return;
     }
+#if defined(__cpp_exceptions)
+    try {
+        append_context(message);
+    } catch (...) {
+        message += "\ncontext: (could not be rendered)";
+    }
+#else
+    append_context(message);
+#endif
     log->record(CheckFailure{std::move(message), location, StackTrace::capture()});
+}
+
+void record_failed_check(CheckFailure&& failure) noexcept {
+    if (ExpectationLog* log = current_expectation_log()) {
+        log->record(std::move(failure));
+    } else {
+        std::fprintf(stderr, "\nan expectation failed outside any test's thread at %s:%u:%u:\n%s\n",
+                     failure.location.file, failure.location.line, failure.location.column,
+                     failure.message.c_str());
+        std::fflush(stderr);
+    }
 }
 
 void record_unwritten_expectation(SourceLocation location) noexcept {

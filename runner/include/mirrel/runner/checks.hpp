@@ -32,6 +32,8 @@ namespace detail {
 void record_expectation(std::string message, SourceLocation location) noexcept;
 // An expectation that failed, or threw, before its message could be made: the test still fails.
 void record_unwritten_expectation(SourceLocation location) noexcept;
+// A check that failed inside a call an expectation made: kept as it is, notes and all.
+void record_failed_check(CheckFailure&& failure) noexcept;
 
 // Runs a verdict (the failure's message, or nothing when the check holds) as a check.
 template <class Verdict>
@@ -51,7 +53,7 @@ void expect_with(Verdict&& verdict, SourceLocation location) noexcept {
 #if defined(__cpp_exceptions)
     } catch (CheckFailure& inner) {
         // A check failed inside the call an expectation made: that failure is the one to show.
-        record_expectation(std::move(inner.message), inner.location);
+        record_failed_check(std::move(inner));
     } catch (...) {
         record_unwritten_expectation(location);
     }

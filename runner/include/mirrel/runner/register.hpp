@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mirrel/runner/checks.hpp"
+#include "mirrel/runner/context.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {

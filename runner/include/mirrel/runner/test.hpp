@@ -88,6 +88,8 @@ struct CheckFailure {
 namespace detail {
 // The number of failed expectations the test running on this thread has recorded so far.
 std::size_t expectations_recorded() noexcept;
+// Adds the notes of the calling thread's live runner::context objects to a failure's message.
+void append_context(std::string& message);
 // Where a failed check goes in a build that cannot unwind: the test's child process reports it
 // to the runner and ends; a test forced to run inside the runner's process ends the process.
 [[noreturn]] void stop_test_without_unwinding(CheckFailure failure);
@@ -95,6 +97,7 @@ std::size_t expectations_recorded() noexcept;
 
 [[noreturn]] inline void fail(std::string message,
                               SourceLocation location = SourceLocation::current()) {
+    detail::append_context(message);
 #if defined(__cpp_exceptions)
     throw CheckFailure{std::move(message), location, StackTrace::capture(),
                        detail::expectations_recorded()};
