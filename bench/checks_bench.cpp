@@ -1,0 +1,100 @@
+// What a passing check, expectation and context cost: time per call, and the allocations a
+// passing one makes (counted by replacing the global operator new; the figure is `allocs/op`).
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "mirrel/runner/register.hpp"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+template <class Body>
+void measure(benchmark::State& state, Body body) {
+    const long before = allocations.load();
+    for (auto _ : state) body();
+    state.counters["allocs/op"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void passing_context(benchmark::State& state) {
+    const std::string input = "a longer input than fits a small string";
+    int row = 0;
+    measure(state, [&] {
+        runner::context note("row ", row, ": ", input);
+        benchmark::DoNotOptimize(&note);
+        ++row;
+    });
+}
+BENCHMARK(passing_context);
+
+void passing_check_eq_texts(benchmark::State& state) {
+    const std::string left = "a longer input than fits a small string";
+    std::string right = left;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(right);
+        runner::check_eq(left, right);
+    });
+}
+BENCHMARK(passing_check_eq_texts);
+
+void passing_expect_lt(benchmark::State& state) {
+    int low = 1;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(low);
+        runner::expect_lt(low, 2);
+    });
+}
+BENCHMARK(passing_expect_lt);
+
+void passing_expect_near(benchmark::State& state) {
+    double value = 0.1 + 0.2;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        runner::expect_near(value, 0.3, 1e-12);
+    });
+}
+BENCHMARK(passing_expect_near);
+
+void passing_expect_eq_vectors(benchmark::State& state) {
+    const std::vector<int> left{1, 2, 3, 4};
+    std::vector<int> right = left;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(right);
+        runner::expect_eq(left, right);
+    });
+}
+BENCHMARK(passing_expect_eq_vectors);
+
+void passing_runner_expect(benchmark::State& state) {
+    int value = 3;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        RUNNER_EXPECT(value == 3);
+    });
+}
+BENCHMARK(passing_runner_expect);
+
+}  // namespace
+
+BENCHMARK_MAIN();
