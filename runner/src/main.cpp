@@ -11,26 +11,29 @@
 #include <variant>
 #include <vector>
 
-#include "platform/child_process.hpp"
+#include "capture/stream_routing.hpp"
+#include "engine_requests.hpp"
 #include "execute/child_test.hpp"
-#include "mirrel/debugrepr/utf8.hpp"
-#include "select/duplicate_names.hpp"
 #include "execute/execute.hpp"
 #include "execute/failure_report.hpp"
+#include "mirrel/debugrepr/utf8.hpp"
+#include "options/environment_settings.hpp"
+#include "options/output_formats.hpp"
+#include "platform/child_process.hpp"
+#include "platform/command_line.hpp"
+#include "platform/console.hpp"
+#include "platform/processors.hpp"
+#include "platform/thread_identity.hpp"
 #include "report/junit_file.hpp"
 #include "report/listener_group.hpp"
 #include "report/listing.hpp"
 #include "report/log_file_report.hpp"
-#include "capture/output_capture.hpp"
-#include "platform/command_line.hpp"
-#include "platform/console.hpp"
 #include "report/report_formats.hpp"
 #include "report/report_stream.hpp"
 #include "run.hpp"
+#include "select/duplicate_names.hpp"
 #include "select/select.hpp"
 #include "select/shuffle.hpp"
-#include "test_protocol.hpp"
-#include "platform/processors.hpp"
 
 namespace runner {
 namespace {
@@ -148,7 +151,7 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
         listeners.add(std::move(std::get<std::unique_ptr<JunitFile>>(junit_file)));
     }
 
-    std::optional<OutputCapture> capture;
+    std::optional<StreamRouting> capture;
     if (!options.nocapture) capture.emplace();
     const ExecutionOutcome outcome =
         execute_tests(selection.tests, selection.filtered_out, options, plan, config,

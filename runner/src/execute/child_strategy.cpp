@@ -1,13 +1,14 @@
+#include "execute/child_strategy.hpp"
+
 #include <csignal>
 #include <cstdio>
 #include <deque>
 #include <iostream>
 #include <unordered_map>
 
-#include "platform/child_process.hpp"
-#include "execute/child_report.hpp"
+#include "execute/child_outcome.hpp"
 #include "execute/child_test.hpp"
-#include "execute/test_strategy.hpp"
+#include "platform/signal_names.hpp"
 
 namespace runner {
 
@@ -136,7 +137,7 @@ class ChildStrategy : public TestStrategy {
     // The report a failed check writes, rendered here as it would be in the test's own process,
     // so that the first failure of the whole run is the one that carries the note.
     void write_failure_report(const TestDescriptor& test, const ChildFailure& failure,
-                              CapturedOutput& output) {
+                              TestOutput& output) {
         std::optional<SourceLocation> location;
         if (failure.file)
             location = SourceLocation{failure.file->c_str(), failure.line, failure.column};

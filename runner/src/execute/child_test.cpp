@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "execute/child_report.hpp"
+#include "execute/child_outcome.hpp"
 #include "execute/crash_note.hpp"
 #include "execute/expectations.hpp"
 #include "execute/failure_report.hpp"

@@ -1,14 +1,15 @@
 // The crash note's bookkeeping and text, the same on every platform; each platform's file holds
 // only its hook for fatal signals.
 
+#include "execute/crash_note.hpp"
+
 #include <array>
 #include <atomic>
 #include <string_view>
 
-#include "execute/crash_note.hpp"
 #include "options/options.hpp"
-#include "platform/child_process.hpp"
 #include "platform/crash_hooks.hpp"
+#include "platform/signal_names.hpp"
 
 namespace runner {
 namespace {
@@ -51,12 +52,12 @@ class FixedLine {
     std::size_t size_ = 0;
 };
 
-}  // namespace
-
 void note_fatal_signal(int signal) {
     if (const CrashNote* note = active_note.load()) note->write_note(signal);
     delete_files_removed_on_crash();
 }
+
+}  // namespace
 
 RemovedOnCrash::RemovedOnCrash(const std::filesystem::path& path)
     : path_(path.native()), slot_(removed_on_crash.size()) {
@@ -84,7 +85,7 @@ CrashNote::CrashNote(std::size_t slots)
     for (std::size_t i = 0; i < slots_; ++i) running_[i].store(nullptr);
     const CrashNote* none = nullptr;
     // One note per process: a run inside a run keeps the outer one's.
-    if (active_note.compare_exchange_strong(none, this)) crash_hooks::install();
+    if (active_note.compare_exchange_strong(none, this)) crash_hooks::install(note_fatal_signal);
 }
 
 CrashNote::~CrashNote() {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "capture/captured_output.hpp"
+#include "capture/test_output.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {
@@ -31,7 +31,7 @@ struct TestResult {
     std::chrono::nanoseconds exec_time{0};
     // Everything captured while the test ran (null when nothing was), shared by the reports
     // that show it: a report that needs it later keeps the pointer, never a copy.
-    std::shared_ptr<const CapturedOutput> output;
+    std::shared_ptr<const TestOutput> output;
 };
 
 struct RunStart {

@@ -7,9 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "execute/child_strategy.hpp"
 #include "execute/crash_note.hpp"
 #include "execute/exit_note.hpp"
-#include "execute/test_strategy.hpp"
+#include "execute/thread_strategy.hpp"
 #include "execute/time_limit.hpp"
 #include "platform/crash_hooks.hpp"
 
@@ -25,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 class Executor : public ProcessExitListener {
   public:
     Executor(const Options& options, const ExecutionPlan& plan, const RunConfig& config,
-             TestStrategy& strategy, OutputCapture* capture, RunListener& listener)
+             TestStrategy& strategy, StreamRouting* capture, RunListener& listener)
         : options_(options),
           plan_(plan),
           slow_threshold_(config.slow_threshold),
@@ -92,9 +93,9 @@ class Executor : public ProcessExitListener {
             // What the exiting test wrote before it exited is this thread's to read; the others'
             // tests are still writing theirs.
             if (test == exiting_test && capture_ != nullptr) {
-                if (const CapturedOutput* output = OutputCapture::output_of_this_thread();
+                if (const TestOutput* output = StreamRouting::output_of_this_thread();
                     output != nullptr && !output->empty()) {
-                    result.output = std::make_shared<const CapturedOutput>(*output);
+                    result.output = std::make_shared<const TestOutput>(*output);
                 }
             }
             report(std::move(result));
@@ -189,8 +190,8 @@ class Executor : public ProcessExitListener {
     TestResult judge_with_time_limit(const TestDescriptor& test, Invocation invocation) {
         TestResult result = judge(test, std::move(invocation));
         if (result.kind == ResultKind::ok && options_.ensure_time) {
-            const auto limit = critical_time(options_.time_thresholds, test.test_type);
-            if (limit && exceeds(result.exec_time, *limit))
+            const auto limit = options_.time_thresholds.for_type(test.test_type);
+            if (limit && exceeds(result.exec_time, limit->critical))
                 result.kind = ResultKind::time_limit_exceeded;
         }
         return result;
@@ -256,7 +257,7 @@ class Executor : public ProcessExitListener {
     const ExecutionPlan& plan_;
     const std::chrono::milliseconds slow_threshold_;
     TestStrategy& strategy_;
-    OutputCapture* capture_;
+    StreamRouting* capture_;
     RunListener& listener_;
 
     std::timed_mutex state_mutex_;
@@ -281,15 +282,9 @@ bool isolates_tests(const Options& options, bool can_unwind) {
     return options.isolate || !can_unwind;
 }
 
-std::optional<std::chrono::milliseconds> critical_time(const TimeThresholds& thresholds,
-                                                       TestType type) {
-    if (auto threshold = thresholds.for_type(type)) return threshold->critical;
-    return std::nullopt;
-}
-
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,
                                const Options& options, const ExecutionPlan& plan,
-                               const RunConfig& config, OutputCapture* capture,
+                               const RunConfig& config, StreamRouting* capture,
                                FailureReporting& failures, RunListener& listener) {
     const std::unique_ptr<TestStrategy> strategy =
         isolates_tests(options, build_can_unwind)

@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "capture/stream_routing.hpp"
 #include "execute/events.hpp"
 #include "execute/failure_report.hpp"
-#include "capture/output_capture.hpp"
+#include "execute/run_config.hpp"
 #include "options/options.hpp"
-#include "run.hpp"
 #include "select/select.hpp"
 
 namespace runner {
@@ -39,7 +39,7 @@ struct ExecutionOutcome {
 // off.
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,
                                const Options& options, const ExecutionPlan& plan,
-                               const RunConfig& config, OutputCapture* capture,
+                               const RunConfig& config, StreamRouting* capture,
                                FailureReporting& failures, RunListener& listener);
 
 // Whether the run's tests go into child processes: when asked for, and always when a failed check
@@ -51,9 +51,5 @@ inline constexpr bool build_can_unwind = true;
 #else
 inline constexpr bool build_can_unwind = false;
 #endif
-
-// The critical time of a test of this type under the given thresholds, if one is set.
-std::optional<std::chrono::milliseconds> critical_time(const TimeThresholds& thresholds,
-                                                       TestType type);
 
 }  // namespace runner

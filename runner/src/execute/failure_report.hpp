@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "options/options.hpp"
 #include "mirrel/runner/source_location.hpp"
-#include "platform/stack_trace_text.hpp"
-#include "platform/thread_identity.hpp"
 #include "mirrel/runner/stack_trace.hpp"
+#include "options/options.hpp"
+#include "platform/stack_trace.hpp"
+#include "platform/thread_identity.hpp"
 
 namespace runner {
 

@@ -95,7 +95,7 @@ Invocation invoke_test(const TestDescriptor& test, InvocationContext& context) {
     Invocation result;
     const auto start = std::chrono::steady_clock::now();
     if (context.capture != nullptr) {
-        OutputCapture::Scope scope(*context.capture, result.output);
+        StreamRouting::Scope scope(*context.capture, result.output);
         call_and_report(test, context, result);
     } else {
         call_and_report(test, context, result);
@@ -110,7 +110,7 @@ TestResult judge(const TestDescriptor& test, Invocation invocation) {
     result.exec_time = invocation.elapsed;
     // Shared read-only from here on: every report that shows it reads this one copy.
     if (!invocation.output.empty()) {
-        result.output = std::make_shared<const CapturedOutput>(std::move(invocation.output));
+        result.output = std::make_shared<const TestOutput>(std::move(invocation.output));
     }
     if (invocation.crash) {
         result.kind = ResultKind::failed;

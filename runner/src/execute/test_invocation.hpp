@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "capture/captured_output.hpp"
-#include "capture/output_capture.hpp"
+#include "capture/stream_routing.hpp"
+#include "capture/test_output.hpp"
 #include "execute/events.hpp"
 #include "execute/expectations.hpp"
 #include "execute/failure_report.hpp"
@@ -23,7 +23,7 @@ struct Invocation {
     // Set when the test's process ended before the test did: the cause. Such a test fails
     // whatever its expected-failure marking says, since no check failed.
     std::optional<std::string> crash;
-    CapturedOutput output;
+    TestOutput output;
     std::chrono::nanoseconds elapsed{0};
 };
 
@@ -43,7 +43,7 @@ inline CallResult call_test_function(const TestDescriptor& test) {
 }
 
 struct InvocationContext {
-    OutputCapture* capture = nullptr;  // null when capture is off
+    StreamRouting* capture = nullptr;  // null when capture is off
     FailureReporting& failures;
 };
 

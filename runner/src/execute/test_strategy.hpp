@@ -1,20 +1,15 @@
 #pragma once
 
-// How the executor gets a test run: on a thread of the runner's own process, or in a child
-// process of its own. The executor decides what starts when and reports; a strategy only runs.
+// How the executor gets a test run: on a thread of the runner's own process
+// (execute/thread_strategy.hpp), or in a child process of its own (execute/child_strategy.hpp).
+// The executor decides what starts when and reports; a strategy only runs.
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <optional>
-#include <span>
-#include <string>
 
-#include "execute/failure_report.hpp"
-#include "capture/output_capture.hpp"
-#include "options/options.hpp"
-#include "run.hpp"
 #include "execute/test_invocation.hpp"
+#include "mirrel/runner/test.hpp"
 
 namespace runner {
 
@@ -35,17 +30,5 @@ class TestStrategy {
     // The next test to finish; empty when the deadline came first.
     virtual std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) = 0;
 };
-
-// Each test on a new thread named after it; a test whose thread cannot be created runs on the
-// calling thread. `capture` is null when output capture is off.
-std::unique_ptr<TestStrategy> thread_strategy(std::size_t worker_count, OutputCapture* capture,
-                                              FailureReporting& failures,
-                                              ThreadStarter start_thread);
-
-// Each test in a child process started afresh from the running program, under `program_name`,
-// for the test at its position in `registry`, which every test given to start() belongs to.
-std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name,
-                                                     std::span<const TestDescriptor> registry,
-                                                     bool capture, FailureReporting& failures);
 
 }  // namespace runner

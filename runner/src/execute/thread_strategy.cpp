@@ -1,3 +1,5 @@
+#include "execute/thread_strategy.hpp"
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "execute/crash_note.hpp"
-#include "execute/test_strategy.hpp"
 #include "platform/thread_name.hpp"
 
 namespace runner {
@@ -15,7 +16,7 @@ namespace {
 
 class ThreadStrategy : public TestStrategy {
   public:
-    ThreadStrategy(std::size_t worker_count, OutputCapture* capture, FailureReporting& failures,
+    ThreadStrategy(std::size_t worker_count, StreamRouting* capture, FailureReporting& failures,
                    ThreadStarter start_thread)
         // One more slot for a test run on the runner's own thread.
         : crash_note_(worker_count + 1),
@@ -93,7 +94,7 @@ class ThreadStrategy : public TestStrategy {
 
 }  // namespace
 
-std::unique_ptr<TestStrategy> thread_strategy(std::size_t worker_count, OutputCapture* capture,
+std::unique_ptr<TestStrategy> thread_strategy(std::size_t worker_count, StreamRouting* capture,
                                               FailureReporting& failures,
                                               ThreadStarter start_thread) {
     return std::make_unique<ThreadStrategy>(worker_count, capture, failures,

@@ -34,6 +34,13 @@ std::variant<std::optional<std::uint64_t>, std::string> shuffle_seed_from_env(
 // Every test type gets a threshold: its variable's "WARN_MS,CRITICAL_MS", else its default.
 std::variant<TimeThresholds, std::string> time_thresholds_from_env(const Environment& env);
 
+// The worker count: `--test-threads`, else the thread-count variable, else `available_processors`
+// (0 when unknown counts as 1). An invalid variable gives the failure message instead; the
+// executor reports it before the first test.
+std::variant<std::size_t, std::string> resolve_worker_count(const Options& options,
+                                                            const Environment& env,
+                                                            std::size_t available_processors);
+
 // Defaults when a time-threshold variable is unset.
 inline constexpr TimeThreshold default_unit_threshold{std::chrono::milliseconds(50),
                                                       std::chrono::milliseconds(100)};

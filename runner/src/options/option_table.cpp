@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "report/report_formats.hpp"
+#include "options/output_formats.hpp"
 
 namespace runner {
 namespace {
@@ -24,9 +24,9 @@ struct FixedText {
 struct FormatNames {
     template <class Text>
     constexpr void operator()(Text& text) const {
-        for (std::size_t i = 0; i < report_formats.size(); ++i) {
+        for (std::size_t i = 0; i < output_formats.size(); ++i) {
             if (i != 0) text.append("|");
-            text.append(report_formats[i].name);
+            text.append(output_formats[i].name);
         }
     }
 };
@@ -36,12 +36,12 @@ struct FormatDescription {
     template <class Text>
     constexpr void operator()(Text& text) const {
         text.append("Configure formatting of output:");
-        for (std::size_t i = 0; i < report_formats.size(); ++i) {
+        for (std::size_t i = 0; i < output_formats.size(); ++i) {
             text.append("\n");
-            text.append(report_formats[i].name);
+            text.append(output_formats[i].name);
             text.append(" = ");
-            text.append(report_formats[i].help);
-            if (i + 1 != report_formats.size()) text.append(";");
+            text.append(output_formats[i].help);
+            if (i + 1 != output_formats.size()) text.append(";");
         }
     }
 };

@@ -4,15 +4,15 @@
 #include <optional>
 #include <string_view>
 
-#include "options/command_words.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
+#include "options/command_words.hpp"
 #include "options/decimal_number.hpp"
 #include "options/environment_settings.hpp"
 #include "options/help_text.hpp"
 #include "options/option_table.hpp"
-#include "report/report_formats.hpp"
 #include "options/options.hpp"
+#include "options/output_formats.hpp"
 
 namespace runner {
 namespace {
@@ -130,7 +130,7 @@ class CommandLineChecks {
             return std::nullopt;
         }
         const std::string& value = words_.value(OptionId::format);
-        const ReportFormat* format = find_report_format(value);
+        const OutputFormatInfo* format = find_output_format(value);
         if (format == nullptr) {
             return "argument for --format must be " + format_names() + " (was " +
                    debugrepr::escape_for_message(value) + ")";
@@ -145,9 +145,9 @@ class CommandLineChecks {
     // "pretty, terse, json or junit"
     static std::string format_names() {
         std::string names;
-        for (std::size_t i = 0; i < report_formats.size(); ++i) {
-            if (i != 0) names += i + 1 == report_formats.size() ? " or " : ", ";
-            names += report_formats[i].name;
+        for (std::size_t i = 0; i < output_formats.size(); ++i) {
+            if (i != 0) names += i + 1 == output_formats.size() ? " or " : ", ";
+            names += output_formats[i].name;
         }
         return names;
     }

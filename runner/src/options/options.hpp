@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mirrel/runner/test.hpp"
+#include "platform/environment.hpp"
 
 namespace runner {
 
@@ -61,8 +62,9 @@ struct Options {
     RunIgnored run_ignored = RunIgnored::no;
     bool run_tests = true;
     bool bench_benchmarks = false;
-    // When set, the caller writes the deprecation warning "warning: `--logfile` is deprecated"
-    // (no line break) to standard output before the run.
+    // When set, the program entry warns "warning: `--logfile` is deprecated" before the run: on
+    // standard output without a line break, where the report for people that follows begins with
+    // one; on standard error, with a line break, when standard output is machine-readable.
     std::optional<std::filesystem::path> logfile;
     bool nocapture = false;
     ColorConfig color = ColorConfig::automatic;
@@ -88,12 +90,6 @@ struct Options {
 
     bool operator==(const Options&) const = default;
 };
-
-// Reads one environment variable; injected so option processing stays pure and testable.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-
-// The process's real environment.
-Environment process_environment();
 
 // The names of the variables the runner consults, in one place.
 namespace env {
@@ -122,12 +118,5 @@ using ParsedCommandLine = std::variant<Options, ShowHelp, OptionError>;
 // Turns the arguments (program name first) and the environment into options, help or an error.
 // Pure: prints nothing, never throws on any words or variable values.
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const Environment& env);
-
-// The worker count: `--test-threads`, else the thread-count variable, else `available_processors`
-// (0 when unknown counts as 1). An invalid variable gives the failure message instead; the
-// executor reports it before the first test.
-std::variant<std::size_t, std::string> resolve_worker_count(const Options& options,
-                                                            const Environment& env,
-                                                            std::size_t available_processors);
 
 }  // namespace runner

@@ -89,16 +89,4 @@ std::optional<std::string> take_report_channel(std::string_view variable);
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);
 
-// Why a child ended before its test did, as the test's failure note says it: "aborted",
-// "killed by signal 11 (SIGSEGV)", "crashed with exception 0xC0000005 (access violation)",
-// "exited with status 3 before the test finished".
-std::string describe_early_end(const ChildEnd& end);
-
-// A signal's conventional name, such as "SIGSEGV"; empty when unknown.
-std::string_view signal_name(int signal);
-
-// An exception's conventional name, such as "access violation" for 0xC0000005; empty when
-// unknown or where processes do not end by exceptions.
-std::string_view exception_name(long long code);
-
 }  // namespace runner

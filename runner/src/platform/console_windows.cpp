@@ -1,4 +1,4 @@
-#include "console.hpp"
+#include "platform/console.hpp"
 
 #include <array>
 #include <cstdio>
@@ -9,31 +9,22 @@
 #include <io.h>
 #include <windows.h>
 
-#include "report/terminfo.hpp"
-#include "report/terminfo_palette.hpp"
-#include "wide_text.hpp"
+#include "platform/wide_text.hpp"
 
 namespace runner {
 namespace {
 
-// The colours of the report in ECMA-48 terms (the sequences an MSYS terminal understands), and
-// the same colours as console text attributes.
+// The colours of the report as ECMA-48 sequences and as console text attributes.
 struct ColourCode {
     std::string_view sequence;
     WORD attributes;
 };
-constexpr ColourCode green{"\x1b[32m", FOREGROUND_GREEN};
-constexpr ColourCode red{"\x1b[31m", FOREGROUND_RED};
-constexpr ColourCode yellow{"\x1b[33m", FOREGROUND_RED | FOREGROUND_GREEN};
-constexpr std::string_view reset_sequence = "\x1b[0m";
+constexpr ColourCode green{ecma48::green, FOREGROUND_GREEN};
+constexpr ColourCode red{ecma48::red, FOREGROUND_RED};
+constexpr ColourCode yellow{ecma48::yellow, FOREGROUND_RED | FOREGROUND_GREEN};
+constexpr std::string_view reset_sequence = ecma48::reset;
 constexpr WORD foreground_bits =
     FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
-
-Palette ecma48_palette(bool console_attributes) {
-    return Palette::from_sequences(std::string(green.sequence), std::string(red.sequence),
-                                   std::string(yellow.sequence), std::string(reset_sequence),
-                                   console_attributes);
-}
 
 HANDLE handle_of(std::FILE* file) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -167,24 +158,16 @@ bool stdout_is_terminal(const Environment& env) {
     return is_console(out) || is_msys_terminal(out, env);
 }
 
-// Terminals named by TERM (MSYS2, Cygwin) are described by compiled terminfo files, read here
-// without a terminal library; Windows' own console takes text attributes.
-Palette Palette::for_terminal(const Environment& env) {
-    if (const auto term = env("TERM"); term && !term->empty()) {
-        if (const auto description =
-                terminfo::find(*term, terminfo::search_directories(env, ';'))) {
-            return terminfo_palette(*description);
-        }
-    }
+// An MSYS terminal that no description covers takes ECMA-48; Windows' own console takes text
+// attributes.
+ConsoleColours stdout_console_colours(const Environment& env) {
     const HANDLE out = handle_of(stdout);
-    if (is_msys_terminal(out, env)) return ecma48_palette(false);
-    if (is_console(out)) return ecma48_palette(true);
-    return {};
+    if (is_msys_terminal(out, env)) return ConsoleColours::ecma48;
+    if (is_console(out)) return ConsoleColours::text_attributes;
+    return ConsoleColours::none;
 }
 
-std::unique_ptr<ConsoleColourWriter> console_colour_writer(std::FILE* file,
-                                                           const Palette& palette) {
-    if (!palette.console_attributes()) return nullptr;
+std::unique_ptr<ConsoleColourWriter> console_colour_writer(std::FILE* file) {
     const HANDLE console = handle_of(file);
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!is_console(console) || !GetConsoleScreenBufferInfo(console, &info)) return nullptr;

@@ -10,8 +10,13 @@
 
 namespace runner::crash_hooks {
 
-// Installs the hooks, which call `note_fatal_signal`, and later puts back what was there before.
-void install();
+// What the hooks call first when the process receives a fatal signal (a fault that Windows raises
+// as an exception comes as the signal its C runtime names it). Runs inside the hook: it may not
+// allocate or take a lock.
+using FatalSignalNote = void (*)(int signal);
+
+// Installs the hooks, which call `note`, and later puts back what was there before.
+void install(FatalSignalNote note);
 void remove();
 
 // Writes the bytes to standard error without allocating or taking a lock.
@@ -34,10 +39,3 @@ class HandlerStack {
 };
 
 }  // namespace runner::crash_hooks
-
-namespace runner {
-
-// Called by the hooks: writes the note of the crash note in force, if any.
-void note_fatal_signal(int signal);
-
-}  // namespace runner

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 
 #include "platform/crash_hooks.hpp"
 
 namespace runner::crash_hooks {
 namespace {
+
+std::atomic<FatalSignalNote> installed_note{nullptr};
 
 constexpr std::array<int, 5> fatal_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 std::array<struct sigaction, fatal_signals.size()> previous_actions{};
@@ -29,7 +32,7 @@ std::size_t index_of(int signal) {
 }
 
 void on_fatal_signal(int signal, siginfo_t* info, void*) {
-    note_fatal_signal(signal);
+    if (const FatalSignalNote note = installed_note.load()) note(signal);
     // Hand the signal on as if this handler had never been there.
     struct sigaction previous = previous_actions[index_of(signal)];
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) {
@@ -42,7 +45,8 @@ void on_fatal_signal(int signal, siginfo_t* info, void*) {
 
 }  // namespace
 
-void install() {
+void install(FatalSignalNote note) {
+    installed_note.store(note);
     struct sigaction action {};
     action.sa_sigaction = on_fatal_signal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

@@ -6,10 +6,14 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/crash_hooks.hpp"
 
 namespace runner::crash_hooks {
 namespace {
+
+std::atomic<FatalSignalNote> installed_note{nullptr};
 
 LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
 void (*previous_abort_handler)(int) = SIG_DFL;
@@ -31,19 +35,21 @@ int signal_of(DWORD exception_code) {
 }
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
-    note_fatal_signal(signal_of(exception->ExceptionRecord->ExceptionCode));
+    if (const FatalSignalNote note = installed_note.load())
+        note(signal_of(exception->ExceptionRecord->ExceptionCode));
     return previous_filter != nullptr ? previous_filter(exception) : EXCEPTION_CONTINUE_SEARCH;
 }
 
 void on_abort(int signal) {
-    note_fatal_signal(signal);
+    if (const FatalSignalNote note = installed_note.load()) note(signal);
     std::signal(SIGABRT, previous_abort_handler);
     std::raise(SIGABRT);
 }
 
 }  // namespace
 
-void install() {
+void install(FatalSignalNote note) {
+    installed_note.store(note);
     previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
     previous_abort_handler = std::signal(SIGABRT, on_abort);
 }

@@ -1,7 +1,7 @@
+#include "platform/environment.hpp"
+
 #include <cstdlib>
 #include <string>
-
-#include "options/options.hpp"
 
 namespace runner {
 

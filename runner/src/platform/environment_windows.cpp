@@ -1,9 +1,10 @@
+#include "platform/environment.hpp"
+
 #include <string>
 
 #include <windows.h>
 
-#include "options/options.hpp"
-#include "wide_text.hpp"
+#include "platform/wide_text.hpp"
 
 namespace runner {
 

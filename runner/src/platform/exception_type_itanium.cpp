@@ -7,7 +7,7 @@
 
 #include <cxxabi.h>
 
-#include "exception_type.hpp"
+#include "platform/exception_type.hpp"
 
 namespace runner {
 

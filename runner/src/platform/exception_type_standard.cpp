@@ -4,7 +4,7 @@
 #include <exception>
 #include <typeinfo>
 
-#include "exception_type.hpp"
+#include "platform/exception_type.hpp"
 
 namespace runner {
 

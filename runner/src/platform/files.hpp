@@ -9,6 +9,9 @@
 
 namespace runner {
 
+// What separates the directories of a list held in one variable (':' or ';').
+char path_list_separator();
+
 // Creates or truncates a file for writing bytes as given; null with errno set on failure.
 std::FILE* open_for_writing(const std::filesystem::path& path);
 

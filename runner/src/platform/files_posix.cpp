@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "platform/files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,10 @@
 #include <cstdio>
 
 namespace runner {
+
+char path_list_separator() {
+    return ':';
+}
 
 std::FILE* open_for_writing(const std::filesystem::path& path) {
     return std::fopen(path.c_str(), "w");

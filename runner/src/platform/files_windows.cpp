@@ -1,4 +1,4 @@
-#include "files.hpp"
+#include "platform/files.hpp"
 
 #include <fcntl.h>
 #include <io.h>
@@ -8,6 +8,10 @@
 #include <cerrno>
 
 namespace runner {
+
+char path_list_separator() {
+    return ';';
+}
 
 // Paths are UTF-16 here; binary mode keeps "\n" line ends, as on other systems.
 std::FILE* open_for_writing(const std::filesystem::path& path) {

@@ -1,4 +1,4 @@
-#include "own_symbols.hpp"
+#include "platform/own_symbols.hpp"
 
 #include <elf.h>
 #include <fcntl.h>

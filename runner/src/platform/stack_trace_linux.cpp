@@ -8,8 +8,8 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
-#include "own_symbols.hpp"
-#include "stack_trace_text.hpp"
+#include "platform/own_symbols.hpp"
+#include "platform/stack_trace.hpp"
 
 namespace runner {
 namespace {

@@ -12,8 +12,8 @@
 #include <cxxabi.h>
 #endif
 
-#include "stack_trace_text.hpp"
-#include "wide_text.hpp"
+#include "platform/stack_trace.hpp"
+#include "platform/wide_text.hpp"
 
 namespace runner {
 namespace {
@@ -33,9 +33,9 @@ std::string readable_name(const char* name) {
 std::string module_of(const void* address, std::uintptr_t& base) {
     HMODULE module = nullptr;
     base = 0;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(address), &module)) {
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            static_cast<LPCWSTR>(address), &module)) {
         return "?";
     }
     base = reinterpret_cast<std::uintptr_t>(module);

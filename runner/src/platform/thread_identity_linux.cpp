@@ -1,4 +1,4 @@
-#include "thread_identity.hpp"
+#include "platform/thread_identity.hpp"
 
 #include <sys/syscall.h>
 #include <unistd.h>

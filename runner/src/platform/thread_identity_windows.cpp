@@ -1,4 +1,4 @@
-#include "thread_identity.hpp"
+#include "platform/thread_identity.hpp"
 
 #include <windows.h>
 

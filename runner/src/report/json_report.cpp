@@ -6,7 +6,6 @@
 #include <string>
 
 #include "report/markup_escape.hpp"
-#include "report/report_formats.hpp"
 
 namespace runner {
 namespace {
@@ -21,7 +20,7 @@ class JsonLine {
         this->key(key) << '"' << json_escape(value) << '"';
         return *this;
     }
-    JsonLine& text(std::string_view key, const CapturedOutput& value) {
+    JsonLine& text(std::string_view key, const TestOutput& value) {
         this->key(key) << '"';
         value.for_each_text_piece([&](std::string_view piece) { out_ << json_escape(piece); });
         out_ << '"';
@@ -124,7 +123,6 @@ void JsonReport::on_run_end(const RunEnd& end) {
     out_ << std::flush;
 }
 
-// The listing in JSON lines: a discovery start, one object per test, a completion object.
 void write_json_listing(ReportStream& out, std::span<const SelectedTest> tests) {
     JsonLine(out).text("type", "suite").text("event", "discovery").finish();
     std::size_t ignored = 0;

@@ -27,4 +27,7 @@ class JsonReport : public RunListener {
     bool report_time_;
 };
 
+// The listing in JSON lines: a discovery start, one object per test, a completion object.
+void write_json_listing(ReportStream& out, std::span<const SelectedTest> tests);
+
 }  // namespace runner

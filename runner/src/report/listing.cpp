@@ -11,13 +11,11 @@ std::string counted(std::size_t count, const char* singular, const char* plural)
 
 }  // namespace
 
-// The name lines alone: what test discovery reads.
 void write_name_listing(ReportStream& out, std::span<const SelectedTest> tests) {
     for (const SelectedTest& selected : tests) out << selected.test->name << ": test\n";
     out << std::flush;
 }
 
-// The name lines, then the count line for a reader.
 void write_plain_listing(ReportStream& out, std::span<const SelectedTest> tests) {
     for (const SelectedTest& selected : tests) out << selected.test->name << ": test\n";
     if (!tests.empty()) out << "\n";

@@ -1,6 +1,44 @@
 #include "report/palette.hpp"
 
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "report/terminfo.hpp"
+#include "report/terminfo_palette.hpp"
+
 namespace runner {
+namespace {
+
+Palette ecma48_palette(bool console_attributes) {
+    return Palette::from_sequences(std::string(ecma48::green), std::string(ecma48::red),
+                                   std::string(ecma48::yellow), std::string(ecma48::reset),
+                                   console_attributes);
+}
+
+// Terminals named by TERM are described by compiled terminfo files, read by the runner itself: a
+// test program started once per test then loads no terminal library.
+std::optional<Palette> described_palette(const Environment& env) {
+    const std::optional<std::string> term = env("TERM");
+    if (!term || term->empty()) return std::nullopt;
+    const auto description =
+        terminfo::find(*term, terminfo::search_directories(env, path_list_separator()));
+    if (!description) return std::nullopt;
+    return terminfo_palette(*description);
+}
+
+}  // namespace
+
+Palette Palette::for_terminal(const Environment& env) {
+    if (std::optional<Palette> described = described_palette(env)) return *described;
+    switch (stdout_console_colours(env)) {
+        case ConsoleColours::ecma48:
+            return ecma48_palette(false);
+        case ConsoleColours::text_attributes:
+            return ecma48_palette(true);
+        case ConsoleColours::none:
+            break;
+    }
+    return {};
+}
 
 Palette Palette::from_sequences(std::string green, std::string red, std::string yellow,
                                 std::string reset, bool console_attributes) {

@@ -16,14 +16,14 @@ class Palette {
     Palette() = default;
 
     // The palette of standard output: the colour sequences of the terminal named by TERM when
-    // its description is found; on Windows otherwise those of an MSYS terminal, or the
-    // console's text attributes; else an empty one. Defined per platform.
+    // its description is found; otherwise those the console takes (on Windows an MSYS
+    // terminal's, or the console's text attributes); else an empty one.
     static Palette for_terminal(const Environment& env);
 
     // A palette of these sequences; empty unless every one of them is a non-empty text, so a
     // terminal description that lacks a colour (or answers with nothing) gives no colour at all.
-    // With `console_attributes`, a console writer turns the sequences into text attributes (see
-    // platform/console.hpp) instead of sending them.
+    // With `console_attributes`, a console colour writer turns the sequences into text attributes
+    // instead of sending them.
     static Palette from_sequences(std::string green, std::string red, std::string yellow,
                                   std::string reset, bool console_attributes = false);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/console.hpp"
+#include "report/palette.hpp"
 
 namespace runner {
 
@@ -48,7 +49,7 @@ class ReportStream : public std::ostream {
 
     // Colours painted with `palette` reach a console that takes them as text attributes.
     void render_colours_of(const Palette& palette) {
-        buf_.write_colours_through(console_colour_writer(file_, palette));
+        if (palette.console_attributes()) buf_.write_colours_through(console_colour_writer(file_));
     }
 
   private:

@@ -10,7 +10,7 @@ namespace runner {
 // Everything a test wrote while its output was captured, held once. It grows in chunks, so a
 // large output is never copied by a reallocation and carries at most one chunk of spare room,
 // and it is read back piece by piece: the reports stream it instead of assembling copies.
-class CapturedOutput {
+class TestOutput {
   public:
     void append(std::string_view text);
     void push_back(char c) { append(std::string_view(&c, 1)); }

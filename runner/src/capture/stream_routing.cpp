@@ -1,4 +1,4 @@
-#include "capture/output_capture.hpp"
+#include "capture/stream_routing.hpp"
 
 #include <atomic>
 #include <iostream>
@@ -11,17 +11,17 @@ namespace {
 
 // Where the calling thread's writes go while one of its tests is capturing; each thread reads
 // and sets only its own.
-thread_local CapturedOutput* sink_of_this_thread = nullptr;
+thread_local TestOutput* sink_of_this_thread = nullptr;
 
 }  // namespace
 
 // The routing buffers of the three streams. Made once and never destroyed: a thread a test left
 // behind may hold one of them (through the stream) at any time until the process ends.
-class OutputCapture::Routing {
+class StreamRouting::Buffers {
   public:
-    static Routing& of_process() {
-        static Routing* const routing = new Routing();
-        return *routing;
+    static Buffers& of_process() {
+        static Buffers* const buffers = new Buffers();
+        return *buffers;
     }
 
     // Puts the routing buffers under the three streams, unless they are there already. A stream
@@ -48,7 +48,7 @@ class OutputCapture::Routing {
       protected:
         int_type overflow(int_type c) override {
             if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-            if (CapturedOutput* sink = sink_of_this_thread) {
+            if (TestOutput* sink = sink_of_this_thread) {
                 sink->push_back(traits_type::to_char_type(c));
                 return c;
             }
@@ -56,7 +56,7 @@ class OutputCapture::Routing {
         }
 
         std::streamsize xsputn(const char* text, std::streamsize count) override {
-            if (CapturedOutput* sink = sink_of_this_thread) {
+            if (TestOutput* sink = sink_of_this_thread) {
                 sink->append(std::string_view(text, static_cast<std::size_t>(count)));
                 return count;
             }
@@ -74,7 +74,7 @@ class OutputCapture::Routing {
         std::atomic<std::streambuf*> real_{nullptr};
     };
 
-    Routing() = default;
+    Buffers() = default;
 
     std::mutex install_mutex_;
     Buf out_;
@@ -82,22 +82,22 @@ class OutputCapture::Routing {
     Buf log_;
 };
 
-OutputCapture::OutputCapture() {
-    Routing::of_process().install();
+StreamRouting::StreamRouting() {
+    Buffers::of_process().install();
 }
 
 // Routing stays installed: with no test capturing, every write reaches the real stream.
-OutputCapture::~OutputCapture() = default;
+StreamRouting::~StreamRouting() = default;
 
-OutputCapture::Scope::Scope(OutputCapture& /*capture*/, CapturedOutput& sink) {
+StreamRouting::Scope::Scope(StreamRouting& /*capture*/, TestOutput& sink) {
     sink_of_this_thread = &sink;
 }
 
-OutputCapture::Scope::~Scope() {
+StreamRouting::Scope::~Scope() {
     sink_of_this_thread = nullptr;
 }
 
-const CapturedOutput* OutputCapture::output_of_this_thread() {
+const TestOutput* StreamRouting::output_of_this_thread() {
     return sink_of_this_thread;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/captured_output.hpp"
+#include "capture/test_output.hpp"
 
 namespace runner {
 
@@ -13,17 +13,17 @@ namespace runner {
 // and stays: the streams' buffers are never swapped back under such a writer, and the routing
 // buffers live as long as the process. A capture only turns routing on while it lives; without
 // one every write goes straight to the real stream.
-class OutputCapture {
+class StreamRouting {
   public:
-    OutputCapture();
-    ~OutputCapture();
-    OutputCapture(const OutputCapture&) = delete;
-    OutputCapture& operator=(const OutputCapture&) = delete;
+    StreamRouting();
+    ~StreamRouting();
+    StreamRouting(const StreamRouting&) = delete;
+    StreamRouting& operator=(const StreamRouting&) = delete;
 
     // While alive, the calling thread's writes to the three streams append to `sink`.
     class Scope {
       public:
-        Scope(OutputCapture& capture, CapturedOutput& sink);
+        Scope(StreamRouting& capture, TestOutput& sink);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -31,10 +31,10 @@ class OutputCapture {
 
     // What the calling thread has written under its scope, if it is capturing: the thread's own
     // to read (as an exit hook running on it does), never another's.
-    static const CapturedOutput* output_of_this_thread();
+    static const TestOutput* output_of_this_thread();
 
   private:
-    class Routing;
+    class Buffers;
 };
 
 }  // namespace runner

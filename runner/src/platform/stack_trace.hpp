@@ -1,5 +1,8 @@
 #pragma once
 
+// The stack-trace seam: StackTrace::capture (of the public header) and the formatting of a trace,
+// both defined per platform.
+
 #include <string>
 
 #include "mirrel/runner/stack_trace.hpp"

@@ -1,4 +1,4 @@
-#include "capture/captured_output.hpp"
+#include "capture/test_output.hpp"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ std::size_t announced_length(char byte) {
 
 }  // namespace
 
-void CapturedOutput::append(std::string_view text) {
+void TestOutput::append(std::string_view text) {
     size_ += text.size();
     while (!text.empty()) {
         if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
@@ -38,14 +38,14 @@ void CapturedOutput::append(std::string_view text) {
     }
 }
 
-std::string CapturedOutput::str() const {
+std::string TestOutput::str() const {
     std::string text;
     text.reserve(size_);
     for_each_piece([&](std::string_view piece) { text.append(piece); });
     return text;
 }
 
-std::size_t CapturedOutput::continuation_prefix(std::string_view piece, std::string_view started) {
+std::size_t TestOutput::continuation_prefix(std::string_view piece, std::string_view started) {
     const std::size_t wanted = announced_length(started.front());
     std::size_t taken = 0;
     while (started.size() + taken < wanted && taken < piece.size() &&
@@ -55,11 +55,11 @@ std::size_t CapturedOutput::continuation_prefix(std::string_view piece, std::str
     return taken;
 }
 
-bool CapturedOutput::sequence_complete(std::string_view started) {
+bool TestOutput::sequence_complete(std::string_view started) {
     return started.size() >= announced_length(started.front());
 }
 
-std::size_t CapturedOutput::unfinished_tail(std::string_view piece) {
+std::size_t TestOutput::unfinished_tail(std::string_view piece) {
     for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
         const char byte = piece[piece.size() - back];
         if (is_continuation(byte)) continue;

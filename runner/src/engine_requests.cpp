@@ -1,4 +1,4 @@
-#include "test_protocol.hpp"
+#include "engine_requests.hpp"
 
 #include <cstdio>
 #include <system_error>

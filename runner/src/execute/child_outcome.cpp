@@ -1,4 +1,4 @@
-#include "execute/child_report.hpp"
+#include "execute/child_outcome.hpp"
 
 #include <charconv>
 #include <cstdint>
