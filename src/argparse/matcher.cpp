@@ -96,9 +96,9 @@ class Matcher {
         if (const Arg* arg = level.positionals.target(*level.command)) {
             return add_positional_value(*arg, word);
         }
-        // The root and `live` declare no positionals: a word there, even after "--", can only
-        // have been meant as a subcommand. After "--" no subcommand is accepted, so none is
-        // offered.
+        // No positional takes the word. In a command with subcommands (a group, which declares
+        // no positionals) it can only have been meant as a subcommand, even after "--". After
+        // "--" no subcommand is accepted, so none is offered.
         Error e = error(level.command->has_subcommands() ? Fault::unknown_subcommand
                                                          : Fault::unknown_argument);
         e.word = word;

@@ -14,9 +14,8 @@
 namespace runner {
 
 namespace number_reason {
-inline constexpr std::string_view invalid_digit = debugrepr::reason(debugrepr::NumberProblem::invalid_digit);
-inline constexpr std::string_view empty = debugrepr::reason(debugrepr::NumberProblem::empty);
-inline constexpr std::string_view too_large = debugrepr::reason(debugrepr::NumberProblem::too_large);
+inline constexpr std::string_view too_large =
+    debugrepr::reason(debugrepr::NumberProblem::too_large);
 }  // namespace number_reason
 
 // Digits only, with one optional leading '+'; a '-' sign, a lone '+', white space or any other

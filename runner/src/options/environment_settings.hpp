@@ -36,7 +36,7 @@ std::variant<TimeThresholds, std::string> time_thresholds_from_env(const Environ
 
 // The worker count: `--test-threads`, else the thread-count variable, else `available_processors`
 // (0 when unknown counts as 1). An invalid variable gives the failure message instead; the
-// executor reports it before the first test.
+// program entry reports it before the first test.
 std::variant<std::size_t, std::string> resolve_worker_count(const Options& options,
                                                             const Environment& env,
                                                             std::size_t available_processors);

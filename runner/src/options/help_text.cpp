@@ -24,7 +24,8 @@ tests run in parallel.
 By default the standard output and standard error of every test are
 captured and shown only in the report. --no-capture (or
 MIRREL_TEST_NOCAPTURE set to anything but 0) lets them through as they are
-written. Logging, and C stdio such as printf, is not captured.
+written. C stdio such as printf is captured only when each test runs in a
+process of its own (MIRREL_TEST_ISOLATE=1); logging is not captured.
 
 Test Attributes:
 

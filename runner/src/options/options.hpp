@@ -81,7 +81,7 @@ struct Options {
     bool report_time = false;
     bool ensure_time = false;
     // Whether the run is shuffled: `--shuffle`, a seed, or the shuffle variable. A missing seed
-    // is taken from the clock by the executor.
+    // is taken from the clock by the program entry.
     bool shuffle = false;
     // From `--shuffle-seed`, else from the shuffle-seed variable.
     std::optional<std::uint64_t> shuffle_seed;

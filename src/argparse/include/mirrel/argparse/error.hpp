@@ -73,7 +73,7 @@ struct VersionRequest {
 };
 
 // An outcome other than matches, laid out for a person: the kind, the message (for help and
-// version: the whole text, printed as it stands), the command it is presented for ("mirrel live
+// version: the whole text, printed as it stands), the command it is presented for ("tool group
 // start"), that command's usage line without "Usage: ", and tips such as a similar name.
 struct ErrorReport {
     ErrorKind kind = ErrorKind::unexpected_argument;
