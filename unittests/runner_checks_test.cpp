@@ -238,6 +238,54 @@ TEST(RunnerContext, NotesJoinFailuresInTheirScopeOutermostFirst) {
     EXPECT_EQ(failure_of([] { runner::check_eq(1, 2); }), message("1", "2"));
 }
 
+// A `char` pointer or array is text: compared with a text by what it says, never by address, and
+// a null one shows as null and fails, where reading it would crash the program.
+TEST(RunnerChecks, CStringsCompareAsTheirText) {
+    const std::string owned = "abc";
+    const char* const null_text = nullptr;
+    char mutable_text[] = "abc";
+    const char unterminated[3] = {'a', 'b', 'c'};
+    const std::string with_nul = std::string("abc") + '\0' + "def";
+    auto ne_message = [](std::string_view left, std::string_view right) {
+        return "assertion `left != right` failed\n  left: " + std::string(left) +
+               "\n right: " + std::string(right);
+    };
+    using runner::check_eq;
+    using runner::check_ne;
+    const struct {
+        const char* label;
+        std::optional<std::string> failure;
+        std::optional<std::string> expected;  // nothing: the check passes
+    } rows[] = {
+        {"owned == literal", failure_of([&] { check_eq(owned.c_str(), "abc"); }), {}},
+        {"literal == owned", failure_of([&] { check_eq("abc", owned.c_str()); }), {}},
+        {"owned != literal", failure_of([&] { check_ne(owned.c_str(), "abc"); }),
+         ne_message("\"abc\"", "\"abc\"")},
+        {"array == view", failure_of([&] { check_eq(mutable_text, std::string_view("abc")); }), {}},
+        {"two pointers", failure_of([&] { check_eq(+mutable_text, owned.c_str()); }), {}},
+        {"array read to its end", failure_of([&] { check_eq(unterminated, "abc"); }), {}},
+        {"read to the NUL", failure_of([&] { check_eq(with_nul.c_str(), "abc"); }), {}},
+        {"differing texts", failure_of([&] { check_eq(owned.c_str(), "abd"); }),
+         message("\"abc\"", "\"abd\"")},
+        {"null == literal", failure_of([&] { check_eq(null_text, "abc"); }),
+         message("null", "\"abc\"")},
+        {"empty == null", failure_of([&] { check_eq(std::string(), null_text); }),
+         message("\"\"", "null")},
+        {"empty != null", failure_of([&] { check_ne(std::string(), null_text); }), {}},
+        {"null == null", failure_of([&] { check_eq(null_text, null_text); }), {}},
+        {"null != null", failure_of([&] { check_ne(null_text, null_text); }),
+         ne_message("null", "null")},
+        {"null == nullptr", failure_of([&] { check_eq(null_text, nullptr); }), {}},
+        {"text == nullptr", failure_of([&] { check_eq(owned.c_str(), nullptr); }),
+         message("\"abc\"", "null")},
+        // The ordering checks read texts the same way; a null one comes before any text.
+        {"ordered by text", failure_of([&] { runner::check_lt(owned.c_str(), "abd"); }), {}},
+        {"null before empty", failure_of([&] { runner::check_gt(null_text, ""); }),
+         "assertion `left > right` failed\n  left: null\n right: \"\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.failure, row.expected) << row.label;
+}
+
 // Tests registered with the macro, as a program using the runner writes them.
 RUNNER_TEST(registered_second) {}
 RUNNER_TEST(registered_first, .ignore = true, .ignore_message = "not today") {}

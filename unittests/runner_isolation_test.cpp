@@ -28,7 +28,7 @@
 #endif
 
 #include "child_process.hpp"
-#include "execute/child_outcome.hpp"
+#include "execute/child_report.hpp"
 #include "execute/execute.hpp"
 #include "masked_report.hpp"
 #include "options/options.hpp"
@@ -38,6 +38,7 @@ namespace {
 using child_process::Result;
 
 const std::string crash_fixture = RUNNER_CRASH_FIXTURE_PATH;
+const std::string c_string_fixture = C_STRING_FIXTURE_PATH;
 const std::string fixture = RUNNER_FIXTURE_PATH;
 
 Result run(const std::string& program, const std::vector<std::string>& args,
@@ -278,6 +279,42 @@ TEST(RunnerIsolation, EveryReportReadsTheSameInBothModes) {
         const Result children = run_isolated(fixture, args, env);
         EXPECT_EQ(timeless(children.out), timeless(threads.out)) << args[2];
         EXPECT_EQ(children.exit_status, threads.exit_status);
+    }
+}
+
+// A C string compares by the text it points at, and a null one fails its own test, showing
+// `null`, where reading it as text would end the whole run: in a thread as in a child.
+TEST(RunnerIsolation, NullCStringFailsOnlyItsOwnTestInBothModes) {
+    const std::string report = R"(
+running 3 tests
+test null_c_string_fails ... FAILED
+test owned_c_string_equals_its_literal ... ok
+test runs_after_the_null_one ... ok
+
+failures:
+
+---- null_c_string_fails stdout ----
+
+thread 'null_c_string_fails' (TID) panicked at unittests/c_string_fixture.cpp:10:COL:
+assertion `left == right` failed
+  left: null
+ right: "abc"
+note: run with `MIRREL_BACKTRACE=1` environment variable to display a backtrace
+
+
+failures:
+    null_c_string_fails
+
+test result: FAILED. 2 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; finished in T.TTs
+
+)";
+    for (const bool isolated : {false, true}) {
+        const std::vector<std::string> args = {"--test-threads", "1"};
+        const Result result =
+            isolated ? run_isolated(c_string_fixture, args) : run(c_string_fixture, args);
+        EXPECT_EQ(masked(result.out), report) << (isolated ? "in children" : "in threads");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 101);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "mirrel/runner/compare.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "mirrel/runner/source_location.hpp"
 #include "mirrel/runner/test.hpp"
@@ -58,27 +59,6 @@ void expect_with(Verdict&& verdict, SourceLocation location) noexcept {
         record_unwritten_expectation(location);
     }
 #endif
-}
-
-template <class Left, class Right>
-std::string comparison_failure(const char* relation, const Left& left, const Right& right) {
-    return std::string("assertion `left ") + relation + " right` failed\n  left: " + repr(left) +
-           "\n right: " + repr(right);
-}
-
-template <class Left, class Right>
-concept ordered = requires(const Left& left, const Right& right) {
-    { left < right } -> std::convertible_to<bool>;
-};
-
-// Integers of different signedness compare by value (-1 is less than 0u).
-template <class Left, class Right>
-bool less(const Left& left, const Right& right) {
-    if constexpr (plain_integer<Left> && plain_integer<Right>) {
-        return std::cmp_less(left, right);
-    } else {
-        return static_cast<bool>(left < right);
-    }
 }
 
 template <class Left, class Right>

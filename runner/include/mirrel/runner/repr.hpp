@@ -1,174 +1,18 @@
 #pragma once
 
-// Renderings of values in assertion messages. A type's own `debug_repr(const T&)` (found by
-// argument-dependent lookup) wins; texts, flags, integers, optionals and sequences render by the
-// shared diagnostic rules (texts quoted and escaped, None / Some(value), [a, b]); everything else
-// equality-comparable still renders: floating point in its shortest exact form, pairs and tuples
-// as (a, b), maps as {k: v}, sets as {a, b}, enumerations by their value, pointers by address, a
-// type with `operator<<` as it prints, and any other type as its bytes.
+// How a check shows a value in its failure message: by the same rules as every other diagnostic
+// of ours (see debugrepr/render.hpp). A type of your own joins in with a
+// `std::string debug_repr(const T&)` declared next to it, found by argument-dependent lookup.
 
-#include <charconv>
-#include <concepts>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <iterator>
-#include <optional>
-#include <ostream>
-#include <ranges>
-#include <sstream>
 #include <string>
-#include <string_view>
-#include <tuple>
-#include <type_traits>
-#include <utility>
 
-#include "mirrel/debugrepr/debug_text.hpp"
-#include "mirrel/debugrepr/utf8.hpp"
+#include "mirrel/debugrepr/render.hpp"
 
 namespace runner {
 
 template <class T>
-std::string repr(const T& value);
-
-namespace detail {
-
-template <class T>
-concept has_debug_repr = requires(const T& value) {
-    { debug_repr(value) } -> std::convertible_to<std::string>;
-};
-
-template <class T>
-concept text_like = std::convertible_to<const T&, std::string_view>;
-
-template <class T>
-concept optional_like = requires {
-    typename T::value_type;
-}
-&&std::same_as<T, std::optional<typename T::value_type>>;
-
-template <class T>
-concept map_like = std::ranges::range<const T> && requires {
-    typename T::key_type;
-    typename T::mapped_type;
-};
-
-template <class T>
-concept set_like = std::ranges::range<const T> && requires {
-    typename T::key_type;
-} && !map_like<T>;
-
-template <class T>
-concept tuple_like = !std::ranges::range<const T> && requires {
-    std::tuple_size<T>::value;
-};
-
-template <class T>
-concept streamable = requires(std::ostream& out, const T& value) {
-    out << value;
-};
-
-template <class Range>
-std::string join(const Range& values, const char* open, const char* close) {
-    std::string out = open;
-    bool first = true;
-    for (const auto& value : values) {
-        if (!first) out += ", ";
-        first = false;
-        if constexpr (map_like<Range>) {
-            out += repr(value.first) + ": " + repr(value.second);
-        } else {
-            out += repr(value);
-        }
-    }
-    return out + close;
-}
-
-template <class T>
-std::string floating(T value) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (error != std::errc()) return "?";
-    std::string text(buffer, end);
-    // Written as a floating-point value, so 1.0 does not read as the integer 1.
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-    return text;
-}
-
-inline std::string character(char c) {
-    if (c == '\'') return "'\\''";
-    const std::string quoted = debugrepr::quote(std::string_view(&c, 1));
-    return "'" + quoted.substr(1, quoted.size() - 2) + "'";
-}
-
-template <class T>
-std::string bytes(const T& value) {
-    std::string out = "<" + std::to_string(sizeof(T)) + "-byte object";
-    const auto* data = reinterpret_cast<const unsigned char*>(std::addressof(value));
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02x", data[i]);
-        out += hex;
-    }
-    return out + ">";
-}
-
-}  // namespace detail
-
-template <class T>
 std::string repr(const T& value) {
-    using namespace detail;
-    if constexpr (has_debug_repr<T>) {
-        return debug_repr(value);
-    } else if constexpr (std::same_as<T, bool>) {
-        return value ? "true" : "false";
-    } else if constexpr (std::same_as<T, char>) {
-        return character(value);
-    } else if constexpr (std::integral<T>) {
-        return std::to_string(value);
-    } else if constexpr (std::floating_point<T>) {
-        return floating(value);
-    } else if constexpr (std::is_enum_v<T>) {
-        return repr(static_cast<std::underlying_type_t<T>>(value));
-    } else if constexpr (std::same_as<T, std::nullptr_t>) {
-        return "null";
-    } else if constexpr (text_like<T>) {
-        return debugrepr::quote(std::string_view(value));
-    } else if constexpr (std::same_as<T, std::filesystem::path>) {
-        return debugrepr::quote(debugrepr::utf8_from_path(value));
-    } else if constexpr (std::is_pointer_v<T>) {
-        if (value == nullptr) return "null";
-        // "%p" is written differently by each C library; this reads the same everywhere.
-        char address[2 + 2 * sizeof(std::uintptr_t)] = {'0', 'x'};
-        const auto end = std::to_chars(address + 2, address + sizeof address,
-                                       reinterpret_cast<std::uintptr_t>(value), 16).ptr;
-        return std::string(address, end);
-    } else if constexpr (std::same_as<T, std::nullopt_t>) {
-        return "None";
-    } else if constexpr (optional_like<T>) {
-        return value ? "Some(" + repr(*value) + ")" : "None";
-    } else if constexpr (map_like<T> || set_like<T>) {
-        return join(value, "{", "}");
-    } else if constexpr (std::ranges::range<const T>) {
-        return join(value, "[", "]");
-    } else if constexpr (tuple_like<T>) {
-        return std::apply(
-            [](const auto&... elements) {
-                std::string out = "(";
-                bool first = true;
-                ((out += (first ? "" : ", ") + repr(elements), first = false), ...);
-                return out + ")";
-            },
-            value);
-    } else if constexpr (streamable<T>) {
-        std::ostringstream out;
-        out << value;
-        return out.str();
-    } else {
-        return bytes(value);
-    }
+    return debugrepr::render(value);
 }
 
 }  // namespace runner

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "mirrel/runner/compare.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "mirrel/runner/source_location.hpp"
 #include "mirrel/runner/stack_trace.hpp"
@@ -124,39 +125,13 @@ TestOutcome run_test_case(Body&& body) {
         std::to_string(status) + ") which indicates a failure");
 }
 
-namespace detail {
-
-template <class Left, class Right>
-concept comparable = requires(const Left& left, const Right& right) {
-    { left == right } -> std::convertible_to<bool>;
-};
-
-// The integers std::cmp_equal takes: no flags, no character types.
-template <class T>
-concept plain_integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                        !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
-                        !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
-
-// Integers of different signedness compare by value (-1 is not equal to 4294967295u).
-template <class Left, class Right>
-bool values_equal(const Left& left, const Right& right) {
-    if constexpr (plain_integer<Left> && plain_integer<Right>) {
-        return std::cmp_equal(left, right);
-    } else {
-        return left == right;
-    }
-}
-
-}  // namespace detail
-
 // assertion `left == right` failed, with both sides rendered by repr.
 template <class Left, class Right>
 requires detail::comparable<Left, Right>
 void check_eq(const Left& left, const Right& right,
               SourceLocation location = SourceLocation::current()) {
     if (detail::values_equal(left, right)) return;
-    fail("assertion `left == right` failed\n  left: " + repr(left) + "\n right: " + repr(right),
-         location);
+    fail(detail::comparison_failure("==", left, right), location);
 }
 
 // assertion `left != right` failed, with both sides rendered by repr.
@@ -165,8 +140,7 @@ requires detail::comparable<Left, Right>
 void check_ne(const Left& left, const Right& right,
               SourceLocation location = SourceLocation::current()) {
     if (!detail::values_equal(left, right)) return;
-    fail("assertion `left != right` failed\n  left: " + repr(left) + "\n right: " + repr(right),
-         location);
+    fail(detail::comparison_failure("!=", left, right), location);
 }
 
 inline void check_condition(bool holds, const char* written,
