@@ -58,6 +58,26 @@ void passing_check_eq_texts(benchmark::State& state) {
 }
 BENCHMARK(passing_check_eq_texts);
 
+// A text against a literal and a C string against one: both compared as the texts they hold.
+void passing_check_eq_text_and_literal(benchmark::State& state) {
+    std::string left = "listen";
+    measure(state, [&] {
+        benchmark::DoNotOptimize(left);
+        runner::check_eq(left, "listen");
+    });
+}
+BENCHMARK(passing_check_eq_text_and_literal);
+
+void passing_check_eq_c_string(benchmark::State& state) {
+    const std::string owned = "listen";
+    const char* left = owned.c_str();
+    measure(state, [&] {
+        benchmark::DoNotOptimize(left);
+        runner::check_eq(left, "listen");
+    });
+}
+BENCHMARK(passing_check_eq_c_string);
+
 void passing_expect_lt(benchmark::State& state) {
     int low = 1;
     measure(state, [&] {
