@@ -28,7 +28,7 @@
 #endif
 
 #include "child_process.hpp"
-#include "execute/child_report.hpp"
+#include "execute/child_outcome.hpp"
 #include "execute/execute.hpp"
 #include "masked_report.hpp"
 #include "options/options.hpp"

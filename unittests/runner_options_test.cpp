@@ -17,6 +17,7 @@
 #include <windows.h>
 #endif
 
+#include "options/environment_settings.hpp"
 #include "options/help_text.hpp"
 #include "options/option_table.hpp"
 #include "options/options.hpp"

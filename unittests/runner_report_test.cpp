@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/captured_output.hpp"
+#include "capture/test_output.hpp"
 #include "execute/test_invocation.hpp"
 #include "execute/time_limit.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
@@ -43,7 +43,7 @@ Environment environment_of(std::map<std::string, std::string> variables) {
 
 // Written in pieces of every size, read back whole; read as text, no piece starts inside a
 // character, whatever the chunk boundaries cut.
-TEST(CapturedOutput, HoldsEveryByteAndHandsOutWholeCharacters) {
+TEST(TestOutput, HoldsEveryByteAndHandsOutWholeCharacters) {
     std::string text = "x";
     for (int i = 0; i < 3000; ++i)
         text += i % 3 == 0 ? "\xc3\xa9" : i % 3 == 1 ? "\xe6\x97\xa5" : "\xf0\x9f\x98\x80";
@@ -51,7 +51,7 @@ TEST(CapturedOutput, HoldsEveryByteAndHandsOutWholeCharacters) {
     for (const std::size_t piece :
          {std::size_t{1}, std::size_t{7}, std::size_t{255}, std::size_t{4096}, text.size()}) {
         SCOPED_TRACE(piece);
-        CapturedOutput output;
+        TestOutput output;
         for (std::size_t at = 0; at < text.size(); at += piece) {
             output.append(std::string_view(text).substr(at, piece));
         }
@@ -71,7 +71,7 @@ TEST(CapturedOutput, HoldsEveryByteAndHandsOutWholeCharacters) {
         }
         EXPECT_EQ(joined, text);
     }
-    EXPECT_TRUE(CapturedOutput().empty());
+    EXPECT_TRUE(TestOutput().empty());
 }
 
 // Every threshold the environment accepts compares correctly, the largest included.
@@ -186,7 +186,7 @@ TEST(Colour, APaletteWithAnyEmptySequenceColoursNothing) {
 // refusal of an unknown value names every row.
 TEST(ReportFormats, TheTableDrivesTheOption) {
     const Environment gate = environment_of({{"MIRREL_TEST_UNSTABLE", "1"}});
-    for (const ReportFormat& format : report_formats) {
+    for (const OutputFormatInfo& format : output_formats) {
         SCOPED_TRACE(format.name);
         const std::string name(format.name);
         const auto plain = parse_command_line({"t", "--format", name}, gate);
@@ -202,8 +202,8 @@ TEST(ReportFormats, TheTableDrivesTheOption) {
             parse_command_line({"t", "-Z", "unstable-options", "--format", name}, gate);
         ASSERT_TRUE(std::holds_alternative<Options>(gated));
         EXPECT_EQ(std::get<Options>(gated).format, format.id);
-        EXPECT_EQ(&report_format(format.id), &format);
-        EXPECT_EQ(find_report_format(name), &format);
+        EXPECT_EQ(report_format(format.id).id, format.id);
+        EXPECT_EQ(find_output_format(name), &format);
     }
     const auto unknown = parse_command_line({"t", "--format", "xml"}, gate);
     ASSERT_TRUE(std::holds_alternative<OptionError>(unknown));
