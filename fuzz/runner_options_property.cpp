@@ -12,12 +12,12 @@ namespace {
 
 constexpr std::uint8_t variable_marker = 0x01;
 
-constexpr std::array<std::string_view, 10> runner_variables{
-    runner::env::test_threads,     runner::env::nocapture,    runner::env::unstable,
-    runner::env::shuffle,          runner::env::shuffle_seed, runner::env::time_unit,
-    runner::env::time_integration, runner::env::time_doctest, runner::env::backtrace,
-    runner::env::isolate,
-};
+// Every variable the runner reads.
+constexpr std::array<std::string_view, runner::environment_table.size()> runner_variables = [] {
+    std::array<std::string_view, runner::environment_table.size()> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = runner::environment_table[i].name;
+    return names;
+}();
 
 std::string describe(const CommandLineInput& input) {
     std::string out = "args [";
@@ -32,15 +32,16 @@ std::string describe(const CommandLineInput& input) {
     return out + " }";
 }
 
-bool same_outcome(const runner::ParsedCommandLine& a, const runner::ParsedCommandLine& b) {
-    if (a.index() != b.index()) return false;
-    if (const auto* options = std::get_if<runner::Options>(&a)) {
-        return *options == std::get<runner::Options>(b);
+using Parsed = runner::Expected<runner::CommandLine, runner::OptionProblem>;
+
+bool same_outcome(const Parsed& a, const Parsed& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return a.reason() == b.reason();
+    if (a->index() != b->index()) return false;
+    if (const auto* options = std::get_if<runner::Options>(&*a)) {
+        return *options == std::get<runner::Options>(*b);
     }
-    if (const auto* help = std::get_if<runner::ShowHelp>(&a)) {
-        return help->text == std::get<runner::ShowHelp>(b).text;
-    }
-    return std::get<runner::OptionError>(a).message == std::get<runner::OptionError>(b).message;
+    return std::get<runner::ShowHelp>(*a).text == std::get<runner::ShowHelp>(*b).text;
 }
 
 }  // namespace
@@ -68,18 +69,20 @@ std::optional<std::string> runner_options_violation(const CommandLineInput& inpu
         return found->second;
     };
 
-    const runner::ParsedCommandLine first = runner::parse_command_line(input.args, environment);
-    if (const auto* help = std::get_if<runner::ShowHelp>(&first)) {
-        if (!help->text.starts_with("Usage: ")) {
+    const auto parse = [&] {
+        return runner::parse_command_line(input.args, runner::read_environment(environment), 4);
+    };
+    const Parsed first = parse();
+    if (first) {
+        const auto* help = std::get_if<runner::ShowHelp>(&*first);
+        if (help != nullptr && !help->text.starts_with("Usage: ")) {
             return "the help page does not start with its usage line for " + describe(input);
         }
-    }
-    if (const auto* error = std::get_if<runner::OptionError>(&first)) {
-        if (error->message.empty())
-            return "an option error without a message for " + describe(input);
+    } else if (runner::describe(first.reason()).empty()) {
+        return "an option error without a message for " + describe(input);
     }
 
-    const runner::ParsedCommandLine second = runner::parse_command_line(input.args, environment);
+    const Parsed second = parse();
     if (!same_outcome(first, second)) {
         return "two runs over the same command line differ for " + describe(input);
     }

@@ -790,7 +790,7 @@ TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
     };
     for (const auto& row : rows) {
         runner::Options options;
-        options.isolate = row.isolate;
+        options.environment.isolate = row.isolate;
         options.force_run_in_process = row.force_in_process;
         EXPECT_EQ(runner::isolates_tests(options, row.can_unwind), row.isolated)
             << row.isolate << row.force_in_process << row.can_unwind;
@@ -799,12 +799,13 @@ TEST(RunnerIsolation, ModeFollowsTheVariableTheBuildAndTheForceFlag) {
              {nullptr, false}, {"0", false}, {"1", true}, {"", true}, {"yes", true}}) {
         const runner::Environment env =
             [set = value](std::string_view name) -> std::optional<std::string> {
-            if (name == runner::env::isolate && set != nullptr) return std::string(set);
+            if (name == "MIRREL_TEST_ISOLATE" && set != nullptr) return std::string(set);
             return std::nullopt;
         };
-        const auto parsed = runner::parse_command_line({"tests"}, env);
-        ASSERT_TRUE(std::holds_alternative<runner::Options>(parsed));
-        EXPECT_EQ(std::get<runner::Options>(parsed).isolate, isolate) << (value ? value : "unset");
+        const auto parsed = runner::parse_command_line({"tests"}, runner::read_environment(env), 1);
+        ASSERT_TRUE(parsed && std::holds_alternative<runner::Options>(*parsed));
+        EXPECT_EQ(std::get<runner::Options>(*parsed).environment.isolate, isolate)
+            << (value ? value : "unset");
     }
 }
 

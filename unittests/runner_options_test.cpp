@@ -17,7 +17,6 @@
 #include <windows.h>
 #endif
 
-#include "options/environment_settings.hpp"
 #include "options/help_text.hpp"
 #include "options/option_table.hpp"
 #include "options/options.hpp"
@@ -35,6 +34,7 @@ void PrintTo(const Options& o, std::ostream* out) {
          << " logfile=" << (o.logfile ? o.logfile->string() : "-") << " nocapture=" << o.nocapture
          << " color=" << static_cast<int>(o.color) << " format=" << static_cast<int>(o.format)
          << " threads=" << (o.test_threads ? std::to_string(*o.test_threads) : "-")
+         << " workers=" << (o.worker_count ? std::to_string(*o.worker_count) : "(problem)")
          << " show_output=" << o.show_output << " unstable=" << o.unstable_allowed
          << " force_in_process=" << o.force_run_in_process
          << " exclude_should_panic=" << o.exclude_should_panic << " fail_fast=" << o.fail_fast
@@ -54,6 +54,18 @@ Environment environment_of(Variables variables) {
         if (found == variables.end()) return std::nullopt;
         return found->second;
     };
+}
+
+// The command line with these variables set, on a machine of one processor.
+Expected<CommandLine, OptionProblem> parse(const std::vector<std::string>& args,
+                                           const Variables& variables) {
+    return parse_command_line(args, read_environment(environment_of(variables)), 1);
+}
+
+// The message an error would show, or what was parsed instead.
+std::string message_of(const Expected<CommandLine, OptionProblem>& parsed) {
+    if (!parsed) return describe(parsed.reason());
+    return std::holds_alternative<ShowHelp>(*parsed) ? "(the help page)" : "(options)";
 }
 
 const Variables gate{{"MIRREL_TEST_UNSTABLE", "1"}};
@@ -152,6 +164,7 @@ const std::vector<Case>& cases() {
          })},
         {"--test-threads, '+' accepted", {"--test-threads", "+4"}, {}, options([](Options& o) {
              o.test_threads = 4;
+             o.worker_count = std::size_t{4};
          })},
         {"short value attached, clustered after a flag",
          {"-qZunstable-options"},
@@ -445,18 +458,16 @@ TEST(ParseCommandLine, TableOfCommandLines) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{"cli_parse"};
         args.insert(args.end(), c.words.begin(), c.words.end());
-        const ParsedCommandLine parsed = parse_command_line(args, environment_of(c.variables));
+        const auto parsed = parse(args, c.variables);
         if (c.expect.message) {
-            const auto* got = std::get_if<OptionError>(&parsed);
-            ASSERT_NE(got, nullptr) << "expected the error: " << *c.expect.message;
-            EXPECT_EQ(got->message, *c.expect.message);
+            ASSERT_FALSE(parsed) << "expected the error: " << *c.expect.message;
+            EXPECT_EQ(describe(parsed.reason()), *c.expect.message);
         } else {
-            const auto* got = std::get_if<Options>(&parsed);
-            ASSERT_NE(got, nullptr) << "expected options, got "
-                                    << (std::holds_alternative<OptionError>(parsed)
-                                            ? std::get<OptionError>(parsed).message
-                                            : "the help page");
+            const auto* got = parsed ? std::get_if<Options>(&*parsed) : nullptr;
+            ASSERT_NE(got, nullptr) << "expected options, got " << message_of(parsed);
+            // What the variables say is kept whole (the reading has its own table below).
             Options expected;
+            expected.environment = read_environment(environment_of(c.variables));
             (*c.expect.edit)(expected);
             EXPECT_EQ(*got, expected);
         }
@@ -474,14 +485,14 @@ TEST(ParseCommandLine, HelpWinsOverLaterChecksAndEmptyInputRuns) {
     for (const auto& words : lines) {
         std::vector<std::string> args{"prog"};
         args.insert(args.end(), words.begin(), words.end());
-        const auto parsed = parse_command_line(args, environment_of({}));
-        ASSERT_TRUE(std::holds_alternative<ShowHelp>(parsed)) << words.front();
-        EXPECT_EQ(std::get<ShowHelp>(parsed).text, help_page("prog"));
+        const auto parsed = parse(args, {});
+        ASSERT_TRUE(parsed && std::holds_alternative<ShowHelp>(*parsed)) << words.front();
+        EXPECT_EQ(std::get<ShowHelp>(*parsed).text, help_page("prog"));
     }
     // No words at all, and no variable reader: a plain run.
-    const auto nothing = parse_command_line({}, Environment());
-    ASSERT_TRUE(std::holds_alternative<Options>(nothing));
-    EXPECT_EQ(std::get<Options>(nothing), Options());
+    const auto nothing = parse_command_line({}, read_environment(Environment()), 1);
+    ASSERT_TRUE(nothing && std::holds_alternative<Options>(*nothing));
+    EXPECT_EQ(std::get<Options>(*nothing), Options());
 }
 
 // A word the runner quotes in a message is shown whole and safe: what does not print is escaped
@@ -522,13 +533,13 @@ TEST(ParseCommandLine, QuotedWordsAreShownWholeAndSafe) {
     for (const auto& c : table) {
         std::vector<std::string> args{"cli_parse"};
         args.insert(args.end(), c.words.begin(), c.words.end());
-        const ParsedCommandLine parsed = parse_command_line(args, environment_of(c.variables));
-        const auto* error = std::get_if<OptionError>(&parsed);
-        ASSERT_NE(error, nullptr) << c.message;
-        EXPECT_EQ(error->message, c.message);
+        const auto parsed = parse(args, c.variables);
+        ASSERT_FALSE(parsed) << c.message;
+        EXPECT_EQ(describe(parsed.reason()), c.message);
     }
-    EXPECT_EQ(std::get<std::string>(resolve_worker_count(
-                  Options(), environment_of({{"MIRREL_TEST_THREADS", "2\r\n"}}), 4)),
+    const auto threads = parse({"cli_parse"}, {{"MIRREL_TEST_THREADS", "2\r\n"}});
+    ASSERT_TRUE(threads && !std::get<Options>(*threads).worker_count);
+    EXPECT_EQ(describe(std::get<Options>(*threads).worker_count.reason()),
               R"(MIRREL_TEST_THREADS is `2\r\n`, should be a positive integer)");
 }
 
@@ -543,9 +554,9 @@ TEST(HelpPage, UsageLineNamesTheProgram) {
         {{"a\nb", "-h"}, "Usage: a\\nb [OPTIONS] [FILTERS...]\n"},
     };
     for (const auto& c : table) {
-        const auto parsed = parse_command_line(c.args, environment_of({}));
-        ASSERT_TRUE(std::holds_alternative<ShowHelp>(parsed));
-        const std::string& page = std::get<ShowHelp>(parsed).text;
+        const auto parsed = parse(c.args, {});
+        ASSERT_TRUE(parsed && std::holds_alternative<ShowHelp>(*parsed));
+        const std::string& page = std::get<ShowHelp>(*parsed).text;
         EXPECT_EQ(page.substr(0, page.find('\n') + 1), c.usage);
     }
 }
@@ -571,7 +582,7 @@ TEST(ResolveWorkerCount, OptionThenVariableThenProcessors) {
         std::optional<std::size_t> option;
         Variables variables;
         std::size_t processors;
-        std::variant<std::size_t, std::string> expected;
+        std::variant<std::size_t, std::string> expected;  // the count or the message
     };
     const std::vector<WorkerCase> table = {
         {3, {{"MIRREL_TEST_THREADS", "junk"}}, 8, std::size_t{3}},
@@ -592,11 +603,61 @@ TEST(ResolveWorkerCount, OptionThenVariableThenProcessors) {
          "MIRREL_TEST_THREADS is `-2`, should be a positive integer"},
     };
     for (const auto& c : table) {
-        Options options;
-        options.test_threads = c.option;
-        EXPECT_EQ(resolve_worker_count(options, environment_of(c.variables), c.processors),
-                  c.expected);
+        const auto count = resolve_worker_count(
+            c.option, read_environment(environment_of(c.variables)).test_threads, c.processors);
+        using Outcome = std::variant<std::size_t, std::string>;
+        EXPECT_EQ(count ? Outcome(*count) : Outcome(describe(count.reason())), c.expected);
     }
+}
+
+// The options stage asks for each variable of the table once, whatever the command line.
+TEST(EnvironmentTable, EveryVariableIsReadOnce) {
+    std::map<std::string, int> asked;
+    const Environment counting = [&asked](std::string_view name) -> std::optional<std::string> {
+        ++asked[std::string(name)];
+        return std::nullopt;
+    };
+    const EnvironmentSettings settings = read_environment(counting);
+    EXPECT_EQ(settings, EnvironmentSettings());
+    ASSERT_EQ(asked.size(), environment_table.size());
+    for (const VariableEntry& row : environment_table) {
+        EXPECT_EQ(asked[std::string(row.name)], 1) << row.name;
+    }
+}
+
+// Each way of reading a value, with the reason a refused value keeps: the number's own problem
+// survives into the reading, not only into a message.
+TEST(EnvironmentTable, ReadingsKeepTheirReasons) {
+    using Kind = VariableProblem::Kind;
+    const auto problem = [](Kind kind, Variable variable, std::string value,
+                            std::optional<NumberProblem> number = std::nullopt) {
+        return unexpected(VariableProblem{kind, variable, std::move(value), number});
+    };
+    const auto read = [](std::string name, std::string value) {
+        return read_environment(environment_of({{name, value}}));
+    };
+    EXPECT_EQ(read("MIRREL_TEST_SHUFFLE_SEED", "+42").shuffle_seed, std::uint64_t{42});
+    EXPECT_EQ(read("MIRREL_TEST_SHUFFLE_SEED", "18446744073709551616").shuffle_seed,
+              problem(Kind::not_a_number, Variable::shuffle_seed, "18446744073709551616",
+                      NumberProblem::too_large));
+    EXPECT_EQ(read("TEST_SHARD_INDEX", "").shard_index,
+              problem(Kind::not_a_number, Variable::shard_index, "", NumberProblem::empty));
+    EXPECT_EQ(read("MIRREL_TEST_THREADS", "3").test_threads, std::uint64_t{3});
+    EXPECT_EQ(read("MIRREL_TEST_THREADS", "x3").test_threads,
+              problem(Kind::not_a_positive_count, Variable::test_threads, "x3",
+                      NumberProblem::invalid_digit));
+    EXPECT_EQ(read("MIRREL_TEST_THREADS", "0").test_threads,
+              problem(Kind::not_a_positive_count, Variable::test_threads, "0"));
+    EXPECT_EQ(read("MIRREL_TEST_TIME_UNIT", "0,0").time_unit, (TimeThreshold{}));
+    EXPECT_EQ(read("MIRREL_TEST_TIME_UNIT", "5,3").time_unit,
+              problem(Kind::warn_after_critical, Variable::time_unit, "5,3"));
+    EXPECT_EQ(read("MIRREL_TEST_TIME_DOCTEST", "5").time_doctest,
+              problem(Kind::not_a_time_threshold, Variable::time_doctest, "5"));
+    // The gate is a presence: even "0" opens it. Switches are off only for "0".
+    EXPECT_TRUE(read("MIRREL_TEST_UNSTABLE", "0").unstable);
+    EXPECT_FALSE(read("MIRREL_TEST_ISOLATE", "0").isolate);
+    EXPECT_EQ(read("TERM", "").term, "");
+    EXPECT_EQ(read("MIRREL_TEST_CHILD_ENTRY", "7").child_entry, "7");
 }
 
 // The whole page, byte for byte (the expected file keeps the rows' trailing spaces).
@@ -726,9 +787,9 @@ TEST(ParseCommandLine, NeverThrowsOnArbitraryInput) {
         for (const auto& name : names) {
             if (random() % 2 == 0) variables[name] = text();
         }
-        ParsedCommandLine parsed;
-        ASSERT_NO_THROW(parsed = parse_command_line(args, environment_of(variables)));
-        ++seen[parsed.index()];
+        std::optional<Expected<CommandLine, OptionProblem>> parsed;
+        ASSERT_NO_THROW(parsed.emplace(parse(args, variables)));
+        ++seen[!*parsed ? 2 : (*parsed)->index()];
     }
     // The generator reaches all three answers, so the property is not vacuous.
     EXPECT_GT(seen[0], 0);

@@ -18,7 +18,6 @@
 #include "execute/test_invocation.hpp"
 #include "execute/time_limit.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
-#include "options/environment_settings.hpp"
 #include "options/options.hpp"
 #include "platform/files.hpp"
 #include "platform/thread_identity.hpp"
@@ -119,10 +118,11 @@ TEST(SlowTestNotice, IsWordedFromTheThresholdInForce) {
 TEST(EnvironmentSwitches, ReadEveryValueTheSameWay) {
     const struct {
         const char* name;
-        bool (*read)(const Environment&);
-    } switches[] = {{"MIRREL_TEST_NOCAPTURE", nocapture_from_env},
-                    {"MIRREL_TEST_SHUFFLE", shuffle_from_env},
-                    {"MIRREL_BACKTRACE", backtrace_from_env}};
+        bool EnvironmentSettings::*field;
+    } switches[] = {{"MIRREL_TEST_NOCAPTURE", &EnvironmentSettings::nocapture},
+                    {"MIRREL_TEST_SHUFFLE", &EnvironmentSettings::shuffle},
+                    {"MIRREL_BACKTRACE", &EnvironmentSettings::backtrace},
+                    {"MIRREL_TEST_ISOLATE", &EnvironmentSettings::isolate}};
     const struct {
         std::optional<std::string> value;
         bool on;
@@ -132,7 +132,7 @@ TEST(EnvironmentSwitches, ReadEveryValueTheSameWay) {
         for (const auto& v : values) {
             std::map<std::string, std::string> env;
             if (v.value) env[variable.name] = *v.value;
-            EXPECT_EQ(variable.read(environment_of(env)), v.on)
+            EXPECT_EQ(read_environment(environment_of(env)).*variable.field, v.on)
                 << variable.name << "=" << v.value.value_or("(unset)");
         }
     }
@@ -160,7 +160,8 @@ TEST(Colour, AutoNeedsCaptureATerminalAndNoNoColor) {
         options.nocapture = c.nocapture;
         std::map<std::string, std::string> env;
         if (c.no_color) env["NO_COLOR"] = *c.no_color;
-        EXPECT_EQ(use_colour(options, c.terminal, environment_of(env)), c.coloured)
+        options.environment = read_environment(environment_of(env));
+        EXPECT_EQ(use_colour(options, c.terminal), c.coloured)
             << static_cast<int>(c.color) << c.nocapture << c.terminal
             << c.no_color.value_or("(unset)");
     }
@@ -185,29 +186,29 @@ TEST(Colour, APaletteWithAnyEmptySequenceColoursNothing) {
 // Each row of the format table is what `--format` accepts, gated as the row says; the
 // refusal of an unknown value names every row.
 TEST(ReportFormats, TheTableDrivesTheOption) {
-    const Environment gate = environment_of({{"MIRREL_TEST_UNSTABLE", "1"}});
+    const EnvironmentSettings gate =
+        read_environment(environment_of({{"MIRREL_TEST_UNSTABLE", "1"}}));
     for (const OutputFormatInfo& format : output_formats) {
         SCOPED_TRACE(format.name);
         const std::string name(format.name);
-        const auto plain = parse_command_line({"t", "--format", name}, gate);
+        const auto plain = parse_command_line({"t", "--format", name}, gate, 1);
         if (format.unstable) {
-            ASSERT_TRUE(std::holds_alternative<OptionError>(plain));
-            EXPECT_NE(std::get<OptionError>(plain).message.find("\"" + name + "\" format"),
-                      std::string::npos);
+            ASSERT_FALSE(plain);
+            EXPECT_NE(describe(plain.reason()).find("\"" + name + "\" format"), std::string::npos);
         } else {
-            ASSERT_TRUE(std::holds_alternative<Options>(plain));
-            EXPECT_EQ(std::get<Options>(plain).format, format.id);
+            ASSERT_TRUE(plain && std::holds_alternative<Options>(*plain));
+            EXPECT_EQ(std::get<Options>(*plain).format, format.id);
         }
         const auto gated =
-            parse_command_line({"t", "-Z", "unstable-options", "--format", name}, gate);
-        ASSERT_TRUE(std::holds_alternative<Options>(gated));
-        EXPECT_EQ(std::get<Options>(gated).format, format.id);
+            parse_command_line({"t", "-Z", "unstable-options", "--format", name}, gate, 1);
+        ASSERT_TRUE(gated && std::holds_alternative<Options>(*gated));
+        EXPECT_EQ(std::get<Options>(*gated).format, format.id);
         EXPECT_EQ(report_format(format.id).id, format.id);
         EXPECT_EQ(find_output_format(name), &format);
     }
-    const auto unknown = parse_command_line({"t", "--format", "xml"}, gate);
-    ASSERT_TRUE(std::holds_alternative<OptionError>(unknown));
-    EXPECT_EQ(std::get<OptionError>(unknown).message,
+    const auto unknown = parse_command_line({"t", "--format", "xml"}, gate, 1);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(describe(unknown.reason()),
               "argument for --format must be pretty, terse, json or junit (was xml)");
 }
 
@@ -217,9 +218,8 @@ std::string junit_document(const std::vector<TestResult>& results) {
     {
         ReportStream out(file);
         const Options options;
-        const Environment env = environment_of({});
         const auto report =
-            report_format(OutputFormat::junit).make_report({out, options, env, "suite", false});
+            report_format(OutputFormat::junit).make_report({out, options, "suite", false});
         for (const TestResult& result : results) report->on_test_result(result);
         const std::vector<TestResult> none;
         report->on_run_end({RunCounts{}, nanoseconds(0), none, none, none, nullptr});
@@ -324,26 +324,29 @@ TEST(ReportFiles, ReplaceRemoveAndCreateAsTheReportFileNeeds) {
 
     write(dir / "new", "new");
     write(dir / "old", "old");
-    EXPECT_FALSE(replace_file(dir / "new", dir / "old"));
+    EXPECT_TRUE(replace_file(dir / "new", dir / "old"));
     EXPECT_EQ(read(dir / "old"), "new");
     EXPECT_FALSE(fs::exists(dir / "new"));
     write(dir / "new", "newer");
-    EXPECT_FALSE(replace_file(dir / "new", dir / "absent"));
+    EXPECT_TRUE(replace_file(dir / "new", dir / "absent"));
     EXPECT_EQ(read(dir / "absent"), "newer");
 
-    EXPECT_FALSE(remove_file(dir / "old"));
+    EXPECT_TRUE(remove_file(dir / "old"));
     EXPECT_FALSE(fs::exists(dir / "old"));
-    EXPECT_FALSE(remove_file(dir / "old"));
-    EXPECT_FALSE(remove_file(dir / "no such directory" / "file"));
-    EXPECT_TRUE(remove_file(dir / "a directory"));
+    EXPECT_TRUE(remove_file(dir / "old"));
+    EXPECT_TRUE(remove_file(dir / "no such directory" / "file"));
+    EXPECT_FALSE(remove_file(dir / "a directory"));
     EXPECT_TRUE(fs::is_directory(dir / "a directory"));
 
-    std::FILE* created = create_for_writing(dir / "created");
-    ASSERT_NE(created, nullptr);
-    std::fputs("bytes\n", created);
-    std::fclose(created);
+    {
+        auto created = create_for_writing(dir / "created");
+        ASSERT_TRUE(created);
+        std::fputs("bytes\n", created->get());
+    }
     EXPECT_EQ(read(dir / "created"), "bytes\n");
-    EXPECT_EQ(create_for_writing(dir / "created"), nullptr);
+    const auto again = create_for_writing(dir / "created");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.reason(), std::errc::file_exists);
     EXPECT_EQ(read(dir / "created"), "bytes\n");
     fs::remove_all(dir);
 }

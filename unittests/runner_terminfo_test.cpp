@@ -165,7 +165,8 @@ TEST(Terminfo, SearchesTheDirectoriesInTerminfoOrder) {
             return found->second;
         };
         std::vector<std::string> out;
-        for (const auto& path : runner::terminfo::search_directories(env, separator))
+        const runner::EnvironmentSettings settings = runner::read_environment(env);
+        for (const auto& path : runner::terminfo::search_directories(settings, separator))
             out.push_back(path.string());
         return out;
     };

@@ -1,47 +1,30 @@
 #pragma once
 
-// The environment that distributed test engines set for a test program (Bazel's test protocol,
-// which remote-execution services follow): run one shard of the tests, say that sharding was
-// understood, and leave a marker file while the program runs so that a premature exit shows.
-// Nothing here is read unless the variable is set.
+// The files that distributed test engines name for a test program (Bazel's test protocol, which
+// remote-execution services follow): say that sharding was understood, and leave a marker file
+// while the program runs so that a premature exit shows. The shard itself is selection's; the
+// variables are read by the options stage.
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
+#include <system_error>
 
-#include "options/options.hpp"
-#include "select/select.hpp"
+#include "base/expected.hpp"
 
 namespace runner {
 
-namespace protocol_env {
-inline constexpr std::string_view total_shards = "TEST_TOTAL_SHARDS";
-inline constexpr std::string_view shard_index = "TEST_SHARD_INDEX";
-inline constexpr std::string_view shard_status_file = "TEST_SHARD_STATUS_FILE";
-inline constexpr std::string_view premature_exit_file = "TEST_PREMATURE_EXIT_FILE";
-inline constexpr std::string_view xml_output_file = "XML_OUTPUT_FILE";
-}  // namespace protocol_env
+// Touches the shard status file, when one is named, to say that sharding was honoured.
+void acknowledge_sharding(const std::optional<std::string>& status_file);
 
-// As the variables give them: a total may be as large as the variable can say.
-struct Shard {
-    std::uint64_t index = 0;
-    std::uint64_t total = 1;
+// Why the premature-exit marker could not be created: its path as given and the system's error.
+struct MarkerProblem {
+    std::string path;
+    std::error_code error;
 };
 
-// Absent when the total is unset; the message that stops the run when a value is unusable.
-std::variant<std::optional<Shard>, std::string> shard_from_env(const Environment& env);
-
-// Keeps the tests at positions index, index + total, ... of the selection (in registry order, so
-// every test falls in exactly one shard whatever the engine does); the others count as filtered
-// out.
-void keep_shard(Selection& selection, const Shard& shard);
-
-// Touches the shard status file, when one is asked for, to say that sharding was honoured.
-void acknowledge_sharding(const Environment& env);
+// "cannot create the premature-exit marker `PATH`: REASON"
+std::string describe(const MarkerProblem& problem);
 
 // The premature-exit marker: created when the program starts, removed when it ends normally. A
 // crash or an exit from inside a test leaves it behind for the engine to see. Only a marker this
@@ -50,17 +33,18 @@ void acknowledge_sharding(const Environment& env);
 // this run's end from it.
 class PrematureExitMarker {
   public:
-    explicit PrematureExitMarker(const Environment& env);
+    // `path` as the environment gives it (UTF-8); nothing is created when it is absent or empty.
+    explicit PrematureExitMarker(const std::optional<std::string>& path);
     ~PrematureExitMarker();
     PrematureExitMarker(const PrematureExitMarker&) = delete;
     PrematureExitMarker& operator=(const PrematureExitMarker&) = delete;
 
-    // The message that stops the run when a marker was asked for and could not be created.
-    const std::optional<std::string>& problem() const { return problem_; }
+    // Why a marker that was asked for could not be created; a success otherwise.
+    const Expected<void, MarkerProblem>& created() const { return created_; }
 
   private:
-    std::optional<std::filesystem::path> created_;
-    std::optional<std::string> problem_;
+    std::optional<std::filesystem::path> path_;
+    Expected<void, MarkerProblem> created_;
 };
 
 }  // namespace runner

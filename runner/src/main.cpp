@@ -11,17 +11,18 @@
 #include <variant>
 #include <vector>
 
+#include "base/exit_status.hpp"
 #include "capture/stream_routing.hpp"
 #include "engine_requests.hpp"
 #include "execute/child_test.hpp"
 #include "execute/execute.hpp"
 #include "execute/failure_report.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
-#include "options/environment_settings.hpp"
 #include "options/output_formats.hpp"
-#include "platform/child_process.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
+#include "platform/environment.hpp"
 #include "platform/processors.hpp"
 #include "platform/thread_identity.hpp"
 #include "report/junit_file.hpp"
@@ -33,13 +34,9 @@
 #include "run.hpp"
 #include "select/duplicate_names.hpp"
 #include "select/select.hpp"
-#include "select/shuffle.hpp"
 
 namespace runner {
 namespace {
-
-constexpr int exit_success = 0;
-constexpr int exit_failure = 101;
 
 int report_error(const std::string& message) {
     std::cerr << "error: " << message << "\n" << std::flush;
@@ -85,16 +82,10 @@ int finish_output(ReportStream& out, int status) {
     return status;
 }
 
-// A distributed test engine's shard, when it asks for one; the message that stops the run when its
-// variables make no sense.
-std::optional<std::string> apply_sharding(Selection& selection, const Environment& env) {
-    auto shard = shard_from_env(env);
-    if (auto* message = std::get_if<std::string>(&shard)) return std::move(*message);
-    if (const auto& wanted = std::get<std::optional<Shard>>(shard)) {
-        keep_shard(selection, *wanted);
-        acknowledge_sharding(env);
-    }
-    return std::nullopt;
+// The message of a file the run could not create: "cannot create the ROLE `PATH`: REASON".
+std::string cannot_create(std::string_view role, std::string_view path, std::error_code error) {
+    return "cannot create the " + std::string(role) + " `" + debugrepr::escape_for_message(path) +
+           "`: " + error.message();
 }
 
 std::string program_name(const std::vector<std::string>& args) {
@@ -110,45 +101,44 @@ std::string program_name(const std::vector<std::string>& args) {
 }
 
 int run(const Options& options, const std::vector<TestDescriptor>& tests, const std::string& suite,
-        const std::string& program_path, const Environment& env, const RunConfig& config,
-        ReportStream& out, ReportOpening& opening, std::unique_ptr<LogFileReport> log_file) {
+        const std::string& program_path, const RunConfig& config, ReportStream& out,
+        ReportOpening& opening, std::unique_ptr<LogFileReport> log_file) {
+    if (!options.shard) return opening.stop(describe(options.shard.reason()));
     Selection selection = select_tests(tests, options);
-    if (const auto error = apply_sharding(selection, env)) return opening.stop(*error);
+    if (*options.shard) acknowledge_sharding(options.environment.shard_status_file);
     if (options.list) {
         write_listing(out, options.format, selection.tests);
         return finish_output(out, exit_success);
     }
 
-    FailureReporting failures = FailureReporting::from_environment(env);
-    const auto workers = resolve_worker_count(options, env, available_processors());
-    if (const auto* message = std::get_if<std::string>(&workers)) {
+    FailureReporting failures(options.environment.backtrace);
+    if (!options.worker_count) {
         // Reported like a failed check of the runner's own thread, before any test starts.
         opening.close_line();
         const StackTrace here = StackTrace::capture();
         std::cerr << failures.report("main", current_os_thread_id(), SourceLocation::current(),
-                                     *message, &here)
+                                     describe(options.worker_count.reason()), &here)
                   << std::flush;
         return finish_output(out, exit_failure);
     }
 
-    std::optional<std::uint64_t> seed = options.shuffle_seed;
-    if (!seed && options.shuffle) seed = seed_from_clock();
-    if (seed) shuffle_tests(selection.tests, *seed);
-
     ExecutionPlan plan;
-    plan.worker_count = std::get<std::size_t>(workers);
-    plan.shuffle_seed = seed;
+    plan.worker_count = *options.worker_count;
+    plan.shuffle_seed = order_for_run(selection, options);
     plan.program_name = program_path;
     plan.registry = tests;
 
     ListenerGroup listeners;
-    const ReportContext context{out, options, env, suite, stdout_is_terminal(env)};
+    const ReportContext context{out, options, suite,
+                                stdout_is_terminal(options.environment.names_msys_console())};
     listeners.add(report_format(options.format).make_report(context));
     if (log_file) listeners.add(std::move(log_file));
-    if (const auto path = env(protocol_env::xml_output_file); path && !path->empty()) {
-        auto junit_file = JunitFile::create(*path, options, env, suite);
-        if (auto* message = std::get_if<std::string>(&junit_file)) return opening.stop(*message);
-        listeners.add(std::move(std::get<std::unique_ptr<JunitFile>>(junit_file)));
+    if (const auto& path = options.environment.junit_file; path && !path->empty()) {
+        auto junit_file = JunitFile::create(*path, options, suite);
+        if (!junit_file) {
+            return opening.stop(cannot_create("JUnit file", *path, junit_file.reason()));
+        }
+        listeners.add(std::move(junit_file).value());
     }
 
     std::optional<StreamRouting> capture;
@@ -169,29 +159,29 @@ enum class NameRule { unique, any };
 
 int run_program(const std::vector<std::string>& args, Registry registry, const Environment& env,
                 const RunConfig& config, NameRule names) {
+    // The one reading of the environment.
+    const EnvironmentSettings environment = read_environment(env);
     // A process the runner started for one test runs that test and nothing else: it leaves the
     // run's own files (such as the premature-exit marker) to its runner, and its registry was
     // checked by that runner.
-    if (std::optional<std::string> channel = take_report_channel(child_channel_variable)) {
-        run_as_child(std::move(*channel), args, registry, env);
-    }
+    if (environment.child_report) run_as_child(args, registry, environment);
     if (names == NameRule::unique) {
         const std::vector<std::string> duplicates = duplicate_name_problems(registry);
         for (const std::string& problem : duplicates) report_error(problem);
         if (!duplicates.empty()) return exit_failure;
     }
-    const PrematureExitMarker running(env);
-    if (const auto& problem = running.problem()) return report_error(*problem);
+    const PrematureExitMarker running(environment.premature_exit_file);
+    if (!running.created()) return report_error(describe(running.created().reason()));
     prepare_standard_streams();
     ReportStream out(stdout);
 
-    ParsedCommandLine parsed = parse_command_line(args, env);
-    if (const auto* help = std::get_if<ShowHelp>(&parsed)) {
+    const auto parsed = parse_command_line(args, environment, available_processors());
+    if (!parsed) return report_error(describe(parsed.reason()));
+    if (const auto* help = std::get_if<ShowHelp>(&*parsed)) {
         out << help->text;
         return finish_output(out, exit_success);
     }
-    if (const auto* error = std::get_if<OptionError>(&parsed)) return report_error(error->message);
-    const Options& options = std::get<Options>(parsed);
+    const Options& options = std::get<Options>(*parsed);
 
     ReportOpening opening(out);
     std::unique_ptr<LogFileReport> log_file;
@@ -205,8 +195,11 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
             opening.warn_before_report(warning);
         }
         auto created = LogFileReport::create(*options.logfile, options.report_time);
-        if (auto* message = std::get_if<std::string>(&created)) return opening.stop(*message);
-        log_file = std::move(std::get<std::unique_ptr<LogFileReport>>(created));
+        if (!created) {
+            return opening.stop(cannot_create(
+                "log file", debugrepr::utf8_from_path(*options.logfile), created.reason()));
+        }
+        log_file = std::move(created).value();
     }
 
     // The run works on its own copies, whatever happens to the registry meanwhile.
@@ -214,7 +207,7 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
     tests.reserve(registry.size());
     for (const TestDescriptor* test : registry) tests.push_back(*test);
 
-    return run(options, tests, program_name(args), args.empty() ? std::string() : args.front(), env,
+    return run(options, tests, program_name(args), args.empty() ? std::string() : args.front(),
                config, out, opening, std::move(log_file));
 }
 

@@ -79,9 +79,9 @@ class ChildStrategy : public TestStrategy {
         command.args = {program_name_, std::string(test.name)};
         // By position, not by name: two tests may share a name (each file's are its own).
         command.environment = {
-            {std::string(child_entry_variable),
+            {std::string(variable_name(Variable::child_entry)),
              std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
-        command.report_channel_variable = child_channel_variable;
+        command.report_channel_variable = variable_name(Variable::child_report);
         command.capture_output = capture_;
         if (auto failure = children_.start(id, command)) {
             if (failure->for_lack_of_resources && children_.running() > 0) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "base/exit_status.hpp"
 #include "execute/child_outcome.hpp"
 #include "execute/crash_note.hpp"
 #include "execute/expectations.hpp"
@@ -12,6 +13,7 @@
 #include "execute/test_invocation.hpp"
 #include "options/decimal_number.hpp"
 #include "platform/child_process.hpp"
+#include "platform/environment.hpp"
 #include "platform/thread_identity.hpp"
 #include "platform/thread_name.hpp"
 
@@ -44,7 +46,7 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
 // Everything the test wrote reaches the pipes before the report says it has ended.
 [[noreturn]] void report_and_exit(const ThisChild& run, std::optional<ChildFailure> failure) {
     // A copy that the test forked and that failed a check where no exception can carry it.
-    if (current_process_id() != run.process) std::_Exit(101);
+    if (current_process_id() != run.process) std::_Exit(exit_failure);
     std::cout.flush();
     std::cerr.flush();
     std::clog.flush();
@@ -55,45 +57,67 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
     const bool written = write_to_report_channel(run.channel, encode_child_outcome(outcome));
     // Without destructors of statics or exit handlers: the test is over, nothing more belongs to
     // it.
-    std::_Exit(written ? 0 : 101);
+    std::_Exit(written ? exit_success : exit_failure);
 }
 
 }  // namespace
 
-std::variant<const TestDescriptor*, std::string> entry_for_child(
+Expected<const TestDescriptor*, ChildEntryProblem> entry_for_child(
     Registry registry, const std::optional<std::string>& position, std::string_view name) {
-    const std::string wanted = "the test `" + std::string(name) + "`";
-    if (!position) return wanted + " was asked for without its position in the registry";
-    const auto parsed = parse_decimal_u64(*position);
-    const auto* index = std::get_if<std::uint64_t>(&parsed);
-    if (index == nullptr || *index >= registry.size()) {
-        return wanted + " was asked for at position `" + *position + "`, which this program's " +
-               std::to_string(registry.size()) + " tests do not have";
+    using Kind = ChildEntryProblem::Kind;
+    ChildEntryProblem problem{
+        Kind::no_position, std::string(name), position.value_or(""), registry.size(), {}};
+    if (!position) return unexpected(std::move(problem));
+    const auto index = parse_decimal_u64(*position);
+    if (!index || *index >= registry.size()) {
+        problem.kind = Kind::no_such_position;
+        return unexpected(std::move(problem));
     }
     const TestDescriptor* test = registry[static_cast<std::size_t>(*index)];
     if (test->name != name) {
-        return wanted + " was asked for at position " + *position + ", which holds `" +
-               std::string(test->name) + "`";
+        problem.kind = Kind::another_test_there;
+        problem.found = test->name;
+        return unexpected(std::move(problem));
     }
     return test;
 }
 
-void run_as_child(std::string channel, const std::vector<std::string>& args, Registry registry,
-                  const Environment& env) {
-    const std::string_view name = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
-    const auto entry = entry_for_child(registry, env(child_entry_variable), name);
-    if (const auto* why = std::get_if<std::string>(&entry)) {
-        std::cerr << "error: " << *why << "\n" << std::flush;
-        std::_Exit(101);
+std::string describe(const ChildEntryProblem& problem) {
+    const std::string wanted = "the test `" + problem.name + "`";
+    switch (problem.kind) {
+        case ChildEntryProblem::Kind::no_position:
+            return wanted + " was asked for without its position in the registry";
+        case ChildEntryProblem::Kind::no_such_position:
+            return wanted + " was asked for at position `" + problem.position +
+                   "`, which this program's " + std::to_string(problem.registry_size) +
+                   " tests do not have";
+        case ChildEntryProblem::Kind::another_test_there:
+            return wanted + " was asked for at position " + problem.position + ", which holds `" +
+                   problem.found + "`";
     }
-    const TestDescriptor* test = std::get<const TestDescriptor*>(entry);
+    return wanted;
+}
+
+void run_as_child(const std::vector<std::string>& args, Registry registry,
+                  const EnvironmentSettings& environment) {
+    std::string channel = environment.child_report.value_or(std::string());
+    // The channel is this process's alone: programs the test starts are no children of the runner.
+    remove_from_environment(variable_name(Variable::child_report));
+    claim_report_channel(channel);
+    const std::string_view name = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
+    const auto entry = entry_for_child(registry, environment.child_entry, name);
+    if (!entry) {
+        std::cerr << "error: " << describe(entry.reason()) << "\n" << std::flush;
+        std::_Exit(exit_failure);
+    }
+    const TestDescriptor* test = *entry;
     name_this_thread(test->name);
 
     // Nothing but this test runs here: an expectation any of its threads fails is the test's.
     ExpectationLog expectations;
     const ExpectationScope whole_process(expectations, true);
     const ThisChild run{std::move(channel), current_process_id(), std::chrono::steady_clock::now(),
-                        FailureReporting::from_environment(env).backtrace_enabled()};
+                        environment.backtrace};
     this_child = &run;
     CallResult call = call_test_function(*test, expectations);
     std::optional<ChildFailure> failure;
@@ -127,7 +151,8 @@ void stop_test_without_unwinding(CheckFailure check) {
     // Forced to run inside the runner's process: the failure ends it, with its report on the
     // real standard error (a captured one would die with the process).
     const TestDescriptor* test = test_of_this_thread();
-    FailureReporting reporting = FailureReporting::from_environment(process_environment());
+    const FailureReporting* run = InProcessReporting::current();
+    FailureReporting reporting(run != nullptr && run->backtrace_enabled());
     const std::string report =
         reporting.report(test != nullptr ? test->name : std::string_view("main"),
                          current_os_thread_id(), failure.location, failure.message, trace);

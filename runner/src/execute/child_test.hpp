@@ -3,31 +3,44 @@
 // The child's half of an isolated run: a process started by the runner for one test runs that
 // test, tells the runner how it ended through the report channel, and exits.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "options/options.hpp"
+#include "base/expected.hpp"
+
 #include "mirrel/runner/test.hpp"
+#include "options/environment_table.hpp"
 
 namespace runner {
 
-// Names the report channel in a child's environment; the runner's own, never set by users.
-inline constexpr std::string_view child_channel_variable = "MIRREL_TEST_CHILD_REPORT";
+// A child finds its report channel and the position in the registry of the test it runs in two
+// variables of the runner's own (Variable::child_report, Variable::child_entry), never set by
+// users.
 
-// Names the position in the registry of the test a child runs; set with the report channel.
-inline constexpr std::string_view child_entry_variable = "MIRREL_TEST_CHILD_ENTRY";
+// Why a child cannot run the test it was started for.
+struct ChildEntryProblem {
+    enum class Kind { no_position, no_such_position, another_test_there };
+    Kind kind;
+    std::string name;      // the test asked for
+    std::string position;  // as the runner gave it
+    std::size_t registry_size = 0;
+    std::string found;  // the name at that position
+};
 
 // The registry entry a child was started for: the one at the position given, which must carry
 // the name given (args[1]); otherwise why it cannot be run.
-std::variant<const TestDescriptor*, std::string> entry_for_child(
+Expected<const TestDescriptor*, ChildEntryProblem> entry_for_child(
     Registry registry, const std::optional<std::string>& position, std::string_view name);
 
-// Runs the test its runner started it for (entry_for_child) and ends the process: status 0 once
-// the report is written, 101 when there is no such entry or the report cannot be written.
-[[noreturn]] void run_as_child(std::string channel, const std::vector<std::string>& args,
-                               Registry registry, const Environment& env);
+std::string describe(const ChildEntryProblem& problem);
+
+// In a process its runner started for one test (the environment names the report channel): runs
+// that test (entry_for_child) and ends the process, with exit_success once the report is written,
+// exit_failure when there is no such entry or the report cannot be written.
+[[noreturn]] void run_as_child(const std::vector<std::string>& args, Registry registry,
+                               const EnvironmentSettings& environment);
 
 }  // namespace runner

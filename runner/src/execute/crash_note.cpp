@@ -7,7 +7,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "options/options.hpp"
+#include "options/environment_table.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/signal_names.hpp"
 
@@ -134,7 +134,7 @@ void CrashNote::write_note(int signal) const {
         if (count == 0) return;  // not a test's doing
     }
     line.add(crash_note_advice_before_variable);
-    line.add(env::isolate);
+    line.add(variable_name(Variable::isolate));
     line.add(crash_note_advice_after_variable);
     line.write_to_standard_error();
 }

@@ -279,7 +279,7 @@ class Executor : public ProcessExitListener {
 
 bool isolates_tests(const Options& options, bool can_unwind) {
     if (options.force_run_in_process) return false;
-    return options.isolate || !can_unwind;
+    return options.environment.isolate || !can_unwind;
 }
 
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "execute/crash_note.hpp"
-#include "options/options.hpp"
+#include "options/environment_table.hpp"
 
 namespace runner {
 namespace {
@@ -41,7 +41,7 @@ std::string exit_note_text(const ProcessExit& exit, const TestDescriptor* this_t
         }
     }
     line += crash_note_advice_before_variable;
-    line += env::isolate;
+    line += variable_name(Variable::isolate);
     line += crash_note_advice_after_variable;
     line += "\n";
     return line;

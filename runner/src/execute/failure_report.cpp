@@ -1,12 +1,8 @@
 #include "execute/failure_report.hpp"
 
-#include "options/environment_settings.hpp"
+#include "options/environment_table.hpp"
 
 namespace runner {
-
-FailureReporting FailureReporting::from_environment(const Environment& env) {
-    return FailureReporting(backtrace_from_env(env));
-}
 
 std::string FailureReporting::report(std::string_view thread_name, long os_thread_id,
                                      const std::optional<SourceLocation>& location,
@@ -46,7 +42,8 @@ std::string FailureReporting::compose(std::string_view thread_name, long os_thre
         text += !trace.empty() ? trace : "note: no stack trace was recorded for this failure\n";
     } else if (!note_shown_.exchange(true)) {
         text += "note: run with `";
-        text.append(env::backtrace).append("=1` environment variable to display a backtrace\n");
+        text.append(variable_name(Variable::backtrace))
+            .append("=1` environment variable to display a backtrace\n");
     }
     return text;
 }

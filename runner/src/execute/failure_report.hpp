@@ -7,7 +7,6 @@
 
 #include "mirrel/runner/source_location.hpp"
 #include "mirrel/runner/stack_trace.hpp"
-#include "options/options.hpp"
 #include "platform/stack_trace.hpp"
 #include "platform/thread_identity.hpp"
 
@@ -18,8 +17,6 @@ namespace runner {
 class FailureReporting {
   public:
     explicit FailureReporting(bool backtrace_enabled) : backtrace_enabled_(backtrace_enabled) {}
-
-    static FailureReporting from_environment(const Environment& env);
 
     // The report a failing test writes to its standard error: an empty line, the line naming
     // the thread and the place, the message, then the trace or the note. `location` is absent

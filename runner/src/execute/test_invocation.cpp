@@ -1,14 +1,19 @@
 #include "execute/test_invocation.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+
+#include "base/exit_status.hpp"
 
 #include "platform/exception_type.hpp"
 #include "platform/thread_identity.hpp"
 
 namespace runner {
 namespace {
+
+std::atomic<const FailureReporting*> in_process_reporting{nullptr};
 
 void call_unguarded(const TestDescriptor& test, CallResult& result) {
     if (test.function == nullptr) {
@@ -26,10 +31,22 @@ void call_unguarded(const TestDescriptor& test, CallResult& result) {
 void end_if_a_copy(long process, const CallResult& result) {
     if (current_process_id() == process) return;
     const bool passed = !result.returned_failure && !result.raised;
-    std::_Exit(passed ? 0 : 101);
+    std::_Exit(passed ? exit_success : exit_failure);
 }
 
 }  // namespace
+
+InProcessReporting::InProcessReporting(const FailureReporting& reporting) {
+    in_process_reporting.store(&reporting);
+}
+
+InProcessReporting::~InProcessReporting() {
+    in_process_reporting.store(nullptr);
+}
+
+const FailureReporting* InProcessReporting::current() {
+    return in_process_reporting.load();
+}
 
 CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
     const long process = current_process_id();

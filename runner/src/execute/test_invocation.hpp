@@ -47,6 +47,20 @@ struct InvocationContext {
     FailureReporting& failures;
 };
 
+// While it exists, a failed check that cannot unwind in a test this process runs itself (and so
+// ends the process, see detail::stop_test_without_unwinding) is reported as `reporting` reports
+// the run's failures. One at a time in a process.
+class InProcessReporting {
+  public:
+    explicit InProcessReporting(const FailureReporting& reporting);
+    ~InProcessReporting();
+    InProcessReporting(const InProcessReporting&) = delete;
+    InProcessReporting& operator=(const InProcessReporting&) = delete;
+
+    // The reporting of the run in progress; null when no run has tests in this process.
+    static const FailureReporting* current();
+};
+
 // Runs the test's function on the calling thread, capturing its output. Never throws.
 Invocation invoke_test(const TestDescriptor& test, InvocationContext& context);
 

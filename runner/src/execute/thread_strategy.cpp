@@ -20,6 +20,7 @@ class ThreadStrategy : public TestStrategy {
                    ThreadStarter start_thread)
         // One more slot for a test run on the runner's own thread.
         : crash_note_(worker_count + 1),
+          reporting_(failures),
           context_{capture, failures},
           start_thread_(std::move(start_thread)) {}
 
@@ -83,6 +84,7 @@ class ThreadStrategy : public TestStrategy {
     }
 
     CrashNote crash_note_;
+    InProcessReporting reporting_;
     InvocationContext context_;
     ThreadStarter start_thread_;
     std::vector<std::pair<std::size_t, std::thread>> threads_;

@@ -6,9 +6,10 @@
 
 #include <array>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "base/expected.hpp"
+#include "options/option_problem.hpp"
 #include "options/option_table.hpp"
 
 namespace runner {
@@ -24,16 +25,12 @@ struct CommandWords {
     const std::vector<std::string>& values(OptionId id) const { return occurrences[index_of(id)]; }
 };
 
-struct WordsError {
-    std::string message;
-};
-
 // `args` starts with the program name, which is skipped. The first failure in word order wins.
 //
 // Syntax: "--" ends the options; "--name" and "--name=value" are long options, a value option
 // without "=" takes the next word whatever it looks like; "-" alone is a filter; "-abc" is a
 // cluster of short flags, and a short value option takes the rest of its word ("-Zvalue") or, when
 // it ends the word, the next word.
-std::variant<CommandWords, WordsError> split_command_words(const std::vector<std::string>& args);
+Expected<CommandWords, OptionProblem> split_command_words(const std::vector<std::string>& args);
 
 }  // namespace runner

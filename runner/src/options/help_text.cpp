@@ -3,31 +3,42 @@
 #include <algorithm>
 
 #include "mirrel/debugrepr/utf8.hpp"
+#include "options/environment_table.hpp"
 
 namespace runner {
 namespace {
 
-constexpr std::string_view long_help =
-    R"(Each FILTER is matched against the name of every test, and only the tests
-whose names contain it run. With several filters, a test runs when its name
-contains any one of them.
+// The long help, laid out by hand; the variables it names come from the environment table.
+std::string long_help() {
+    const std::string threads(variable_name(Variable::test_threads));
+    const std::string nocapture(variable_name(Variable::nocapture));
+    const std::string isolate(variable_name(Variable::isolate));
+    return "Each FILTER is matched against the name of every test, and only the tests\n"
+           "whose names contain it run. With several filters, a test runs when its name\n"
+           "contains any one of them.\n"
+           "\n"
+           "By default all tests run in parallel, one thread per available processor.\n"
+           "Set --test-threads to 1 (or " +
+           threads +
+           "=1) to run them one after\n"
+           "another.\n"
+           "\n"
+           "By default the tests run in alphabetical order. --shuffle runs them in a\n"
+           "random order instead and shows the seed it drew; passing that seed to\n"
+           "--shuffle-seed repeats the same order. Neither option changes whether the\n"
+           "tests run in parallel.\n"
+           "\n"
+           "By default the standard output and standard error of every test are\n"
+           "captured and shown only in the report. --no-capture (or\n" +
+           nocapture +
+           " set to anything but 0) lets them through as they are\n"
+           "written. C stdio such as printf is captured only when each test runs in a\n"
+           "process of its own (" +
+           isolate + "=1); logging is not captured.\n";
+}
 
-By default all tests run in parallel, one thread per available processor.
-Set --test-threads to 1 (or MIRREL_TEST_THREADS=1) to run them one after
-another.
-
-By default the tests run in alphabetical order. --shuffle runs them in a
-random order instead and shows the seed it drew; passing that seed to
---shuffle-seed repeats the same order. Neither option changes whether the
-tests run in parallel.
-
-By default the standard output and standard error of every test are
-captured and shown only in the report. --no-capture (or
-MIRREL_TEST_NOCAPTURE set to anything but 0) lets them through as they are
-written. C stdio such as printf is captured only when each test runs in a
-process of its own (MIRREL_TEST_ISOLATE=1); logging is not captured.
-
-Test Attributes:
+constexpr std::string_view test_attributes =
+    R"(Test Attributes:
 
     Each test is marked by its entry in the test registry (TestDescriptor):
 
@@ -146,7 +157,9 @@ std::string help_page(std::string_view program_name) {
     page += " [OPTIONS] [FILTERS...]\n\nOptions:\n";
     page += option_rows(option_table());
     page += "\n\n";
-    page += long_help;
+    page += long_help();
+    page += "\n";
+    page += test_attributes;
     return page;
 }
 

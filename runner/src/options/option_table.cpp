@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "options/environment_table.hpp"
 #include "options/output_formats.hpp"
 
 namespace runner {
@@ -46,6 +47,64 @@ struct FormatDescription {
     }
 };
 
+// The texts that name variables take the names from the environment table.
+struct UnstableDescription {
+    template <class Text>
+    constexpr void operator()(Text& text) const {
+        text.append("Enable the options of the unstable channel (");
+        text.append(variable_name(Variable::unstable));
+        text.append(
+            " must be set). Valid value:\nunstable-options = Allow use of experimental "
+            "features");
+    }
+};
+
+// "MIRREL_TEST_TIME_UNIT, MIRREL_TEST_TIME_INTEGRATION and MIRREL_TEST_TIME_DOCTEST"
+template <class Text>
+constexpr void append_time_variables(Text& text) {
+    text.append(variable_name(Variable::time_unit));
+    text.append(", ");
+    text.append(variable_name(Variable::time_integration));
+    text.append(" and ");
+    text.append(variable_name(Variable::time_doctest));
+}
+
+struct ReportTimeDescription {
+    template <class Text>
+    constexpr void operator()(Text& text) const {
+        text.append(
+            "Show the execution time of each test.\n"
+            "\n"
+            "The colour thresholds come from three environment variables, one each for unit, "
+            "integration and documentation tests: ");
+        append_time_variables(text);
+        text.append(
+            ".\n"
+            "\n"
+            "Each is set as VARIABLE=WARN_TIME,CRITICAL_TIME with both durations in "
+            "milliseconds: 500,2000 means a warn time of 0.5 seconds and a critical time of 2 "
+            "seconds.\n"
+            "\n"
+            "Not available with the terse format.");
+    }
+};
+
+struct EnsureTimeDescription {
+    template <class Text>
+    constexpr void operator()(Text& text) const {
+        text.append(
+            "Treat a test that exceeds its execution time limit as failed.\n"
+            "\n"
+            "The limits come from the same three environment variables as for --report-time (");
+        append_time_variables(text);
+        text.append(
+            "), in the same form VARIABLE=WARN_TIME,CRITICAL_TIME with durations in "
+            "milliseconds.\n"
+            "\n"
+            "The critical time is the limit that must not be exceeded.");
+    }
+};
+
 // Measures what a writer appends.
 struct TextLength {
     std::size_t size = 0;
@@ -68,6 +127,9 @@ constexpr auto built_text() {
 
 constexpr auto format_value_name = built_text<FormatNames>();
 constexpr auto format_description = built_text<FormatDescription>();
+constexpr auto unstable_description = built_text<UnstableDescription>();
+constexpr auto report_time_description = built_text<ReportTimeDescription>();
+constexpr auto ensure_time_description = built_text<EnsureTimeDescription>();
 
 // clang-format off
 constexpr std::array<OptionEntry, option_count> options{{
@@ -119,29 +181,12 @@ constexpr std::array<OptionEntry, option_count> options{{
     {OptionId::show_output, '\0', "show-output", "",
      "Show captured stdout of successful tests"},
     {OptionId::unstable_z, 'Z', "", "unstable-options",
-     "Enable the options of the unstable channel (MIRREL_TEST_UNSTABLE must be set). Valid "
-     "value:\n"
-     "unstable-options = Allow use of experimental features"},
+     unstable_description.view()},
     {OptionId::report_time, '\0', "report-time", "",
-     "Show the execution time of each test.\n"
-     "\n"
-     "The colour thresholds come from three environment variables, one each for unit, "
-     "integration and documentation tests: MIRREL_TEST_TIME_UNIT, MIRREL_TEST_TIME_INTEGRATION "
-     "and MIRREL_TEST_TIME_DOCTEST.\n"
-     "\n"
-     "Each is set as VARIABLE=WARN_TIME,CRITICAL_TIME with both durations in milliseconds: "
-     "500,2000 means a warn time of 0.5 seconds and a critical time of 2 seconds.\n"
-     "\n"
-     "Not available with the terse format.",
+     report_time_description.view(),
      true},
     {OptionId::ensure_time, '\0', "ensure-time", "",
-     "Treat a test that exceeds its execution time limit as failed.\n"
-     "\n"
-     "The limits come from the same three environment variables as for --report-time "
-     "(MIRREL_TEST_TIME_UNIT, MIRREL_TEST_TIME_INTEGRATION and MIRREL_TEST_TIME_DOCTEST), "
-     "in the same form VARIABLE=WARN_TIME,CRITICAL_TIME with durations in milliseconds.\n"
-     "\n"
-     "The critical time is the limit that must not be exceeded.",
+     ensure_time_description.view(),
      true},
     {OptionId::shuffle, '\0', "shuffle", "",
      "Run tests in random order",

@@ -1,4 +1,7 @@
-// The command-line stage: words, then the checks in a fixed order, the first failure ending it.
+// The command-line stage: words, then the checks in a fixed order, the first failure ending it;
+// then what the environment adds to the options.
+
+#include "options/options.hpp"
 
 #include <limits>
 #include <optional>
@@ -8,68 +11,77 @@
 #include "mirrel/debugrepr/utf8.hpp"
 #include "options/command_words.hpp"
 #include "options/decimal_number.hpp"
-#include "options/environment_settings.hpp"
 #include "options/help_text.hpp"
 #include "options/option_table.hpp"
-#include "options/options.hpp"
 #include "options/output_formats.hpp"
 
 namespace runner {
 namespace {
 
-std::string unstable_only(std::string_view what) {
-    return std::string(what) + " is only accepted with -Z unstable-options, which needs " +
-           std::string(env::unstable) + " set";
+using Kind = OptionProblem::Kind;
+using Check = Expected<void, OptionProblem>;
+
+Unexpected<OptionProblem> refused(Kind kind, std::string subject = {},
+                                  std::optional<NumberProblem> number = std::nullopt) {
+    return unexpected(OptionProblem{kind, std::move(subject), number, std::nullopt});
 }
 
-std::string unstable_flag_refused(const OptionEntry& entry) {
-    return unstable_only("the \"--" + std::string(entry.long_name) + "\" flag");
+Unexpected<OptionProblem> refused(const VariableProblem& variable) {
+    return unexpected(OptionProblem{Kind::variable, {}, std::nullopt, variable});
 }
 
-// Checks in the order users are told about them; each returns the error message, if any.
+// A variable's reading where the command line makes use of it: absent, the value, or the
+// problem that stops the run.
+template <class T>
+Expected<std::optional<T>, OptionProblem> used(const VariableReading<T>& reading) {
+    if (!reading) return std::optional<T>();
+    if (!*reading) return refused(reading->reason());
+    return std::optional<T>(**reading);
+}
+
+// Checks in the order users are told about them.
 class CommandLineChecks {
   public:
-    CommandLineChecks(const CommandWords& words, const Environment& env)
-        : words_(words), env_(env) {}
+    CommandLineChecks(const CommandWords& words, const EnvironmentSettings& environment)
+        : words_(words), environment_(environment) {
+        options_.environment = environment;
+    }
 
-    std::optional<std::string> run() {
+    Check run() {
         for (auto check : {&CommandLineChecks::unstable_gate, &CommandLineChecks::unstable_flags,
                            &CommandLineChecks::ignored_modes, &CommandLineChecks::test_threads,
                            &CommandLineChecks::color, &CommandLineChecks::format,
-                           &CommandLineChecks::environment}) {
-            if (auto error = (this->*check)()) return error;
+                           &CommandLineChecks::variables}) {
+            if (Check passed = (this->*check)(); !passed) return passed;
         }
         plain_options();
-        return std::nullopt;
+        return {};
     }
 
     Options take() { return std::move(options_); }
 
   private:
-    std::optional<std::string> unstable_gate() {
-        if (!words_.has(OptionId::unstable_z)) return std::nullopt;
-        if (!env_(env::unstable)) {
-            return "the option `Z` is only accepted when " + std::string(env::unstable) + " is set";
-        }
+    Check unstable_gate() {
+        if (!words_.has(OptionId::unstable_z)) return {};
+        if (!environment_.unstable) return refused(Kind::unstable_gate_unset);
         if (words_.value(OptionId::unstable_z) != "unstable-options") {
-            return "Unrecognized option to `Z`";
+            return refused(Kind::unknown_unstable_value);
         }
         options_.unstable_allowed = true;
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<std::string> unstable_flags() {
+    Check unstable_flags() {
         for (const OptionEntry& entry : option_table()) {
             if (!entry.unstable_only || !words_.has(entry.id)) continue;
             if (entry.id == OptionId::shuffle_seed) {
                 const auto seed = parse_decimal_u64(words_.value(entry.id));
-                if (const auto* reason = std::get_if<std::string_view>(&seed)) {
-                    return "argument for --shuffle-seed must be a number (error: " +
-                           std::string(*reason) + ")";
-                }
-                options_.shuffle_seed = std::get<std::uint64_t>(seed);
+                if (!seed) return refused(Kind::seed_not_a_number, {}, seed.reason());
+                options_.shuffle_seed = *seed;
             }
-            if (!options_.unstable_allowed) return unstable_flag_refused(entry);
+            if (!options_.unstable_allowed) {
+                return refused(Kind::unstable_flag, std::string(entry.long_name));
+            }
         }
         options_.force_run_in_process = words_.has(OptionId::force_run_in_process);
         options_.exclude_should_panic = words_.has(OptionId::exclude_should_panic);
@@ -77,38 +89,31 @@ class CommandLineChecks {
         options_.report_time = words_.has(OptionId::report_time);
         options_.ensure_time = words_.has(OptionId::ensure_time);
         options_.shuffle = words_.has(OptionId::shuffle);
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<std::string> ignored_modes() {
+    Check ignored_modes() {
         const bool include = words_.has(OptionId::include_ignored);
         const bool only = words_.has(OptionId::ignored);
-        if (include && only) {
-            return "the options --include-ignored and --ignored are mutually exclusive";
-        }
+        if (include && only) return refused(Kind::ignored_modes_together);
         options_.run_ignored = include ? RunIgnored::yes : only ? RunIgnored::only : RunIgnored::no;
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<std::string> test_threads() {
-        if (!words_.has(OptionId::test_threads)) return std::nullopt;
+    Check test_threads() {
+        if (!words_.has(OptionId::test_threads)) return {};
         const auto count = parse_decimal_u64(words_.value(OptionId::test_threads));
-        if (const auto* reason = std::get_if<std::string_view>(&count)) {
-            return "argument for --test-threads must be a number > 0 (error: " +
-                   std::string(*reason) + ")";
+        if (!count) return refused(Kind::thread_count_not_a_number, {}, count.reason());
+        if (*count == 0) return refused(Kind::thread_count_zero);
+        if (*count > std::numeric_limits<std::size_t>::max()) {
+            return refused(Kind::thread_count_not_a_number, {}, NumberProblem::too_large);
         }
-        const std::uint64_t value = std::get<std::uint64_t>(count);
-        if (value == 0) return "argument for --test-threads must not be 0";
-        if (value > std::numeric_limits<std::size_t>::max()) {
-            return "argument for --test-threads must be a number > 0 (error: " +
-                   std::string(number_reason::too_large) + ")";
-        }
-        options_.test_threads = static_cast<std::size_t>(value);
-        return std::nullopt;
+        options_.test_threads = static_cast<std::size_t>(*count);
+        return {};
     }
 
-    std::optional<std::string> color() {
-        if (!words_.has(OptionId::color)) return std::nullopt;
+    Check color() {
+        if (!words_.has(OptionId::color)) return {};
         const std::string& value = words_.value(OptionId::color);
         if (value == "auto") {
             options_.color = ColorConfig::automatic;
@@ -117,59 +122,57 @@ class CommandLineChecks {
         } else if (value == "never") {
             options_.color = ColorConfig::never;
         } else {
-            return "argument for --color must be auto, always, or never (was " +
-                   debugrepr::escape_for_message(value) + ")";
+            return refused(Kind::unknown_colour, value);
         }
-        return std::nullopt;
+        return {};
     }
 
-    std::optional<std::string> format() {
+    Check format() {
         if (!words_.has(OptionId::format)) {
             options_.format =
                 words_.has(OptionId::quiet) ? OutputFormat::terse : OutputFormat::pretty;
-            return std::nullopt;
+            return {};
         }
         const std::string& value = words_.value(OptionId::format);
         const OutputFormatInfo* format = find_output_format(value);
-        if (format == nullptr) {
-            return "argument for --format must be " + format_names() + " (was " +
-                   debugrepr::escape_for_message(value) + ")";
-        }
+        if (format == nullptr) return refused(Kind::unknown_format, value);
         if (format->unstable && !options_.unstable_allowed) {
-            return unstable_only("the \"" + std::string(format->name) + "\" format");
+            return refused(Kind::unstable_format, std::string(format->name));
         }
         options_.format = format->id;
-        return std::nullopt;
+        return {};
     }
 
-    // "pretty, terse, json or junit"
-    static std::string format_names() {
-        std::string names;
-        for (std::size_t i = 0; i < output_formats.size(); ++i) {
-            if (i != 0) names += i + 1 == output_formats.size() ? " or " : ", ";
-            names += output_formats[i].name;
-        }
-        return names;
-    }
-
-    // The variables are read after every command-line check, so a bad command line is always
-    // reported first.
-    std::optional<std::string> environment() {
+    // The variables the command line decides about come after every command-line check, so a
+    // bad command line is always reported first.
+    Check variables() {
         if (options_.unstable_allowed) {
-            if (!words_.has(OptionId::shuffle) && shuffle_from_env(env_)) options_.shuffle = true;
+            if (environment_.shuffle) options_.shuffle = true;
             if (!words_.has(OptionId::shuffle_seed)) {
-                auto seed = shuffle_seed_from_env(env_);
-                if (auto* message = std::get_if<std::string>(&seed)) return std::move(*message);
-                options_.shuffle_seed = std::get<std::optional<std::uint64_t>>(seed);
+                auto seed = used(environment_.shuffle_seed);
+                if (!seed) return unexpected(std::move(seed).reason());
+                options_.shuffle_seed = *seed;
             }
         }
         if (options_.shuffle_seed) options_.shuffle = true;
         if (options_.report_time || options_.ensure_time) {
-            auto thresholds = time_thresholds_from_env(env_);
-            if (auto* message = std::get_if<std::string>(&thresholds)) return std::move(*message);
-            options_.time_thresholds = std::get<TimeThresholds>(thresholds);
+            const struct {
+                const VariableReading<TimeThreshold>& reading;
+                TimeThreshold fallback;
+                std::optional<TimeThreshold> TimeThresholds::*field;
+            } kinds[] = {
+                {environment_.time_unit, default_unit_threshold, &TimeThresholds::unit},
+                {environment_.time_integration, default_integration_threshold,
+                 &TimeThresholds::integration},
+                {environment_.time_doctest, default_doc_threshold, &TimeThresholds::doc},
+            };
+            for (const auto& kind : kinds) {
+                auto threshold = used(kind.reading);
+                if (!threshold) return unexpected(std::move(threshold).reason());
+                options_.time_thresholds.*kind.field = threshold->value_or(kind.fallback);
+            }
         }
-        return std::nullopt;
+        return {};
     }
 
     void plain_options() {
@@ -186,35 +189,48 @@ class CommandLineChecks {
                                    .value_or(std::filesystem::path());
         }
         options_.nocapture = words_.has(OptionId::no_capture) || words_.has(OptionId::nocapture) ||
-                             nocapture_from_env(env_);
+                             environment_.nocapture;
         options_.show_output = words_.has(OptionId::show_output);
-        options_.isolate = isolate_from_env(env_);
+        options_.shard = shard_from(environment_);
     }
 
     const CommandWords& words_;
-    const Environment& env_;
+    const EnvironmentSettings& environment_;
     Options options_;
 };
 
 }  // namespace
 
-ParsedCommandLine parse_command_line(const std::vector<std::string>& args, const Environment& env) {
-    auto split = split_command_words(args);
-    if (auto* error = std::get_if<WordsError>(&split))
-        return OptionError{std::move(error->message)};
-    const CommandWords& words = std::get<CommandWords>(split);
+Expected<CommandLine, OptionProblem> parse_command_line(const std::vector<std::string>& args,
+                                                        const EnvironmentSettings& environment,
+                                                        std::size_t available_processors) {
+    auto words = split_command_words(args);
+    if (!words) return unexpected(std::move(words).reason());
 
-    if (words.has(OptionId::help)) {
+    if (words->has(OptionId::help)) {
         // An empty name is no name.
         const bool named = !args.empty() && !args.front().empty();
-        return ShowHelp{help_page(named ? debugrepr::escape_for_message(args.front()) : "...")};
+        return CommandLine(
+            ShowHelp{help_page(named ? debugrepr::escape_for_message(args.front()) : "...")});
     }
 
-    // An empty reader means an empty environment rather than an exception.
-    const Environment no_variables = [](std::string_view) { return std::optional<std::string>(); };
-    CommandLineChecks checks(words, env ? env : no_variables);
-    if (auto error = checks.run()) return OptionError{std::move(*error)};
-    return checks.take();
+    CommandLineChecks checks(*words, environment);
+    if (Check passed = checks.run(); !passed) return unexpected(std::move(passed).reason());
+    Options options = checks.take();
+    options.worker_count =
+        resolve_worker_count(options.test_threads, environment.test_threads, available_processors);
+    return CommandLine(std::move(options));
+}
+
+Expected<std::size_t, VariableProblem> resolve_worker_count(
+    std::optional<std::size_t> option, const VariableReading<std::uint64_t>& variable,
+    std::size_t available_processors) {
+    if (option) return *option;
+    if (variable) {
+        if (!*variable) return unexpected(variable->reason());
+        return static_cast<std::size_t>(**variable);
+    }
+    return available_processors == 0 ? std::size_t{1} : available_processors;
 }
 
 }  // namespace runner

@@ -80,11 +80,11 @@ class ChildProcesses {
     std::unique_ptr<State> state_;
 };
 
-// In a child: the report channel its runner named in the variable, which is removed from the
-// environment so that programs the test starts do not take the channel for theirs. Empty in a
-// process that is not a runner's child. Where the platform needs it, the process is also made
-// ready to end in ways its runner can tell apart, and to end with its runner.
-std::optional<std::string> take_report_channel(std::string_view variable);
+// In a child: takes the report channel its runner named for this process alone (programs the test
+// starts do not inherit it; the variable that named it must already be gone from the
+// environment). Where the platform needs it, the process is also made ready to end in ways its
+// runner can tell apart, and to end with its runner.
+void claim_report_channel(std::string_view channel);
 
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);

@@ -29,6 +29,8 @@
 
 #include "platform/child_process.hpp"
 
+#include "base/exit_status.hpp"
+
 extern char** environ;
 
 namespace runner {
@@ -446,14 +448,9 @@ std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point
     }
 }
 
-std::optional<std::string> take_report_channel(std::string_view variable) {
-    const std::string name(variable);
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    std::string channel = value;
-    ::unsetenv(name.c_str());
+void claim_report_channel(std::string_view channel) {
     const std::optional<ChannelWords> words = channel_words(channel);
-    if (!words) return channel;
+    if (!words) return;
     ::fcntl(words->report_fd, F_SETFD, FD_CLOEXEC);
     // The image was this process's way in; programs the test starts have no use for it.
     if (words->image_fd >= 0) ::close(words->image_fd);
@@ -461,9 +458,8 @@ std::optional<std::string> take_report_channel(std::string_view variable) {
     // Ends with its runner, even one killed without warning; a runner that died before this
     // line is seen by its pid.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != words->runner) std::_Exit(101);
+    if (::getppid() != words->runner) std::_Exit(exit_failure);
 #endif
-    return channel;
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

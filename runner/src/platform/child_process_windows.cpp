@@ -492,18 +492,7 @@ LONG WINAPI end_crashed_child(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-std::optional<std::string> take_report_channel(std::string_view variable) {
-    const std::wstring name = wide_from_utf8(variable);
-    DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::wstring value(size, L'\0');
-    size = GetEnvironmentVariableW(name.c_str(), value.data(), size);
-    value.resize(size);
-    // Gone from both the system's and the C library's copy of the environment, which the C
-    // library hands to the programs it starts.
-    SetEnvironmentVariableW(name.c_str(), nullptr);
-    _wputenv_s(name.c_str(), L"");
-    const std::string channel = utf8_from_wide(value);
+void claim_report_channel(std::string_view channel) {
     if (const HANDLE handle = channel_handle(channel))
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
     // How this process ends is for the runner to tell.
@@ -516,7 +505,6 @@ std::optional<std::string> take_report_channel(std::string_view variable) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    return channel;
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

@@ -8,16 +8,15 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/environment.hpp"
-
 namespace runner {
 
 // Readies standard output and standard error for reports: a closed pipe must surface as a
 // failed write, and bytes go out as written, with no line-end translation.
 void prepare_standard_streams();
 
-// Whether standard output is a terminal a person reads.
-bool stdout_is_terminal(const Environment& env);
+// Whether standard output is a terminal a person reads. `msys_console`: the environment says the
+// program was started from an MSYS2 or Cygwin terminal (which Windows sees as a pipe).
+bool stdout_is_terminal(bool msys_console);
 
 // The colour sequences of ECMA-48, which an MSYS terminal understands and which a console writer
 // turns into text attributes.
@@ -34,7 +33,7 @@ enum class ConsoleColours {
     ecma48,           // as the ECMA-48 sequences (an MSYS terminal)
     text_attributes,  // as the console's text attributes, through a console colour writer
 };
-ConsoleColours stdout_console_colours(const Environment& env);
+ConsoleColours stdout_console_colours(bool msys_console);
 
 // Writes a report to a console whose colours are text attributes rather than sequences: the
 // ECMA-48 colour sequences become attribute changes, and the console's own attributes come back

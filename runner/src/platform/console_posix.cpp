@@ -10,12 +10,12 @@ void prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool stdout_is_terminal(const Environment&) {
+bool stdout_is_terminal(bool) {
     return ::isatty(STDOUT_FILENO) == 1;
 }
 
 // Terminals here are described by the terminfo database: colour is a terminal's own sequences.
-ConsoleColours stdout_console_colours(const Environment&) {
+ConsoleColours stdout_console_colours(bool) {
     return ConsoleColours::none;
 }
 

@@ -36,10 +36,9 @@ bool is_console(HANDLE handle) {
 }
 
 // MSYS2 and Cygwin terminals (mintty and the like) are pipes named after their pseudo-terminal;
-// MSYS sets MSYSCON in the environment of programs started from them.
-bool is_msys_terminal(HANDLE handle, const Environment& env) {
-    const auto msyscon = env("MSYSCON");
-    if (!msyscon || msyscon->empty()) return false;
+// MSYS marks the environment of programs started from them (which the options stage reads).
+bool is_msys_terminal(HANDLE handle, bool msys_console) {
+    if (!msys_console) return false;
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) return false;
     constexpr DWORD name_bytes = MAX_PATH * sizeof(wchar_t);
     alignas(FILE_NAME_INFO) std::array<char, sizeof(FILE_NAME_INFO) + name_bytes> storage{};
@@ -153,16 +152,16 @@ void prepare_standard_streams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-bool stdout_is_terminal(const Environment& env) {
+bool stdout_is_terminal(bool msys_console) {
     const HANDLE out = handle_of(stdout);
-    return is_console(out) || is_msys_terminal(out, env);
+    return is_console(out) || is_msys_terminal(out, msys_console);
 }
 
 // An MSYS terminal that no description covers takes ECMA-48; Windows' own console takes text
 // attributes.
-ConsoleColours stdout_console_colours(const Environment& env) {
+ConsoleColours stdout_console_colours(bool msys_console) {
     const HANDLE out = handle_of(stdout);
-    if (is_msys_terminal(out, env)) return ConsoleColours::ecma48;
+    if (is_msys_terminal(out, msys_console)) return ConsoleColours::ecma48;
     if (is_console(out)) return ConsoleColours::text_attributes;
     return ConsoleColours::none;
 }

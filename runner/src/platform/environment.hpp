@@ -1,5 +1,9 @@
 #pragma once
 
+// The process's environment variables. Only the options stage reads them (through one
+// Environment, once per run); a child process started for one test removes its report channel
+// here so that the programs its test starts do not inherit it.
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -7,10 +11,14 @@
 
 namespace runner {
 
-// Reads one environment variable; injected so option processing stays pure and testable.
+// Reads one environment variable, as UTF-8; injected so that the options stage stays pure and
+// testable.
 using Environment = std::function<std::optional<std::string>(std::string_view name)>;
 
 // The process's real environment.
 Environment process_environment();
+
+// Removes the variable from the process's environment, for the programs it starts.
+void remove_from_environment(std::string_view name);
 
 }  // namespace runner

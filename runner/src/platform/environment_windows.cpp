@@ -1,5 +1,6 @@
 #include "platform/environment.hpp"
 
+#include <cstdlib>
 #include <string>
 
 #include <windows.h>
@@ -24,6 +25,14 @@ Environment process_environment() {
         value.resize(size);
         return utf8_from_wide(value);
     };
+}
+
+// Gone from both the system's and the C library's copy of the environment, which the C library
+// hands to the programs it starts.
+void remove_from_environment(std::string_view name) {
+    const std::wstring wide_name = wide_from_utf8(name);
+    SetEnvironmentVariableW(wide_name.c_str(), nullptr);
+    _wputenv_s(wide_name.c_str(), L"");
 }
 
 }  // namespace runner

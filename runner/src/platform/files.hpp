@@ -1,25 +1,38 @@
 #pragma once
 
+// Opening and creating the files a run writes (the log file, the JUnit file, the test engines'
+// marker and status files), and reading a terminal description. A failure to open keeps the
+// system's error; the message that names the file's role is made where it is shown.
+
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "base/expected.hpp"
+
 namespace runner {
+
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+// An open file, closed when dropped.
+using OpenFile = std::unique_ptr<std::FILE, CloseFile>;
 
 // What separates the directories of a list held in one variable (':' or ';').
 char path_list_separator();
 
-// Creates or truncates a file for writing bytes as given; null with errno set on failure.
-std::FILE* open_for_writing(const std::filesystem::path& path);
+// Creates or truncates a file for writing bytes as given.
+Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path);
 
 // Creates an empty file where nothing is yet; fails (file_exists) when anything is at the path.
-std::error_code create_new_file(const std::filesystem::path& path);
+Expected<void, std::error_code> create_new_file(const std::filesystem::path& path);
 
-// Opens a file for appending, creating it when needed; null with errno set on failure.
-std::FILE* open_for_appending(const std::filesystem::path& path);
+// Opens a file for appending, creating it when needed.
+Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path);
 
 // The whole content of a regular file of at most `largest` bytes; nothing for a file that is
 // missing, unreadable or larger, or that is not a regular file (a directory, FIFO, socket or
@@ -28,14 +41,14 @@ std::FILE* open_for_appending(const std::filesystem::path& path);
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
                                              std::size_t largest);
 
-// Creates a file that must not exist yet (EEXIST when it does), for writing bytes as given; null
-// with errno set on failure.
-std::FILE* create_for_writing(const std::filesystem::path& path);
+// Creates a file that must not exist yet (file_exists when it does), for writing bytes as given.
+Expected<OpenFile, std::error_code> create_for_writing(const std::filesystem::path& path);
 
 // Puts the file `from` in the place of `to` in one step, replacing a file already there.
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+Expected<void, std::error_code> replace_file(const std::filesystem::path& from,
+                                             const std::filesystem::path& to);
 
 // Removes a file, never a directory; no file there is no error.
-std::error_code remove_file(const std::filesystem::path& path);
+Expected<void, std::error_code> remove_file(const std::filesystem::path& path);
 
 }  // namespace runner

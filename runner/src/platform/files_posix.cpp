@@ -8,24 +8,32 @@
 #include <cstdio>
 
 namespace runner {
+namespace {
+
+Expected<OpenFile, std::error_code> opened(std::FILE* file) {
+    if (file == nullptr) return unexpected(std::error_code(errno, std::generic_category()));
+    return OpenFile(file);
+}
+
+}  // namespace
 
 char path_list_separator() {
     return ':';
 }
 
-std::FILE* open_for_writing(const std::filesystem::path& path) {
-    return std::fopen(path.c_str(), "w");
+Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path) {
+    return opened(std::fopen(path.c_str(), "w"));
 }
 
-std::error_code create_new_file(const std::filesystem::path& path) {
+Expected<void, std::error_code> create_new_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return std::error_code(errno, std::generic_category());
+    if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
     ::close(fd);
     return {};
 }
 
-std::FILE* open_for_appending(const std::filesystem::path& path) {
-    return std::fopen(path.c_str(), "a");
+Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path) {
+    return opened(std::fopen(path.c_str(), "a"));
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
@@ -58,27 +66,32 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
     return bytes;
 }
 
-std::FILE* create_for_writing(const std::filesystem::path& path) {
+Expected<OpenFile, std::error_code> create_for_writing(const std::filesystem::path& path) {
     // The permissions a file made with fopen gets: what the umask leaves of 0666.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
     std::FILE* file = ::fdopen(fd, "w");
     if (file == nullptr) {
         const int reason = errno;
         ::close(fd);
         ::unlink(path.c_str());
-        errno = reason;
+        return unexpected(std::error_code(reason, std::generic_category()));
     }
-    return file;
+    return OpenFile(file);
 }
 
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (std::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
+Expected<void, std::error_code> replace_file(const std::filesystem::path& from,
+                                             const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        return unexpected(std::error_code(errno, std::generic_category()));
+    }
     return {};
 }
 
-std::error_code remove_file(const std::filesystem::path& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {errno, std::generic_category()};
+Expected<void, std::error_code> remove_file(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        return unexpected(std::error_code(errno, std::generic_category()));
+    }
     return {};
 }
 

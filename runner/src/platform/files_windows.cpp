@@ -8,26 +8,34 @@
 #include <cerrno>
 
 namespace runner {
+namespace {
+
+Expected<OpenFile, std::error_code> opened(std::FILE* file) {
+    if (file == nullptr) return unexpected(std::error_code(errno, std::generic_category()));
+    return OpenFile(file);
+}
+
+}  // namespace
 
 char path_list_separator() {
     return ';';
 }
 
 // Paths are UTF-16 here; binary mode keeps "\n" line ends, as on other systems.
-std::FILE* open_for_writing(const std::filesystem::path& path) {
-    return _wfopen(path.c_str(), L"wb");
+Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path) {
+    return opened(_wfopen(path.c_str(), L"wb"));
 }
 
-std::error_code create_new_file(const std::filesystem::path& path) {
+Expected<void, std::error_code> create_new_file(const std::filesystem::path& path) {
     const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                           _S_IREAD | _S_IWRITE);
-    if (fd < 0) return std::error_code(errno, std::generic_category());
+    if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
     _close(fd);
     return {};
 }
 
-std::FILE* open_for_appending(const std::filesystem::path& path) {
-    return _wfopen(path.c_str(), L"ab");
+Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path) {
+    return opened(_wfopen(path.c_str(), L"ab"));
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
@@ -59,34 +67,36 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path,
 }
 
 // The C runtime's fopen knows no exclusive mode everywhere; its lower-level open does.
-std::FILE* create_for_writing(const std::filesystem::path& path) {
+Expected<OpenFile, std::error_code> create_for_writing(const std::filesystem::path& path) {
     const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                           _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
     std::FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) {
         const int reason = errno;
         _close(fd);
         _wremove(path.c_str());
-        errno = reason;
+        return unexpected(std::error_code(reason, std::generic_category()));
     }
-    return file;
+    return OpenFile(file);
 }
 
 // The C runtime's rename refuses to replace an existing file; the system's move does it in one
 // step.
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+Expected<void, std::error_code> replace_file(const std::filesystem::path& from,
+                                             const std::filesystem::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        return {static_cast<int>(GetLastError()), std::system_category()};
+        return unexpected(
+            std::error_code(static_cast<int>(GetLastError()), std::system_category()));
     }
     return {};
 }
 
-std::error_code remove_file(const std::filesystem::path& path) {
+Expected<void, std::error_code> remove_file(const std::filesystem::path& path) {
     if (DeleteFileW(path.c_str())) return {};
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
-    return {static_cast<int>(error), std::system_category()};
+    return unexpected(std::error_code(static_cast<int>(error), std::system_category()));
 }
 
 }  // namespace runner

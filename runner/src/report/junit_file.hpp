@@ -1,21 +1,22 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
-#include <variant>
+#include <system_error>
 
+#include "base/expected.hpp"
 #include "execute/crash_note.hpp"
 #include "execute/events.hpp"
 #include "options/options.hpp"
+#include "platform/files.hpp"
 #include "report/report_stream.hpp"
 
 namespace runner {
 
-// The JUnit report of a run written to a file for a CI system (the XML_OUTPUT_FILE of
-// distributed test engines), beside the report standard output shows. The same writer as
+// The JUnit report of a run written to a file for a CI system (the file a distributed test engine
+// names), beside the report standard output shows. The same writer as
 // `--format junit`, with a file of its own as its stream.
 //
 // The file appears whole or not at all: the document is written under a temporary name beside
@@ -24,10 +25,9 @@ namespace runner {
 class JunitFile : public RunListener {
   public:
     // Removes any file at `path` (UTF-8, as the environment gives it) and creates the temporary
-    // one at once; the message when either cannot be done.
-    static std::variant<std::unique_ptr<JunitFile>, std::string> create(
-        std::string_view path, const Options& options, const Environment& env,
-        std::string_view suite_name);
+    // one at once; the system's error when either cannot be done.
+    static Expected<std::unique_ptr<JunitFile>, std::error_code> create(
+        std::string_view path, const Options& options, std::string_view suite_name);
     ~JunitFile() override;
     JunitFile(const JunitFile&) = delete;
     JunitFile& operator=(const JunitFile&) = delete;
@@ -41,9 +41,9 @@ class JunitFile : public RunListener {
     std::optional<std::error_code> write_error() const override;
 
   private:
-    JunitFile(std::FILE* file, std::filesystem::path partial, std::filesystem::path target)
-        : file_(file),
-          stream_(file),
+    JunitFile(OpenFile file, std::filesystem::path partial, std::filesystem::path target)
+        : file_(std::move(file)),
+          stream_(file_.get()),
           partial_(std::move(partial)),
           target_(std::move(target)),
           partial_removed_on_crash_(std::make_unique<RemovedOnCrash>(partial_)) {}
@@ -52,7 +52,7 @@ class JunitFile : public RunListener {
     std::optional<std::error_code> close_and_rename();
     void discard();
 
-    std::FILE* file_;
+    OpenFile file_;
     ReportStream stream_;
     std::unique_ptr<RunListener> report_;
     std::filesystem::path partial_;

@@ -1,23 +1,15 @@
 #include "report/log_file_report.hpp"
 
-#include <cerrno>
-#include <cstring>
-
 #include "mirrel/debugrepr/debug_text.hpp"
-#include "mirrel/debugrepr/utf8.hpp"
-#include "platform/files.hpp"
 #include "report/report_text.hpp"
 
 namespace runner {
 
-std::variant<std::unique_ptr<LogFileReport>, std::string> LogFileReport::create(
+Expected<std::unique_ptr<LogFileReport>, std::error_code> LogFileReport::create(
     const std::filesystem::path& path, bool report_time) {
-    std::FILE* file = open_for_writing(path);
-    if (file == nullptr) {
-        return "cannot create the log file `" + debugrepr::escape_for_message(debugrepr::utf8_from_path(path)) +
-               "`: " + std::strerror(errno);
-    }
-    return std::unique_ptr<LogFileReport>(new LogFileReport(file, report_time));
+    auto file = open_for_writing(path);
+    if (!file) return unexpected(file.reason());
+    return std::unique_ptr<LogFileReport>(new LogFileReport(std::move(file).value(), report_time));
 }
 
 // One line per finished test, whatever a message or a name holds: line breaks and other

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <system_error>
 
+#include "base/expected.hpp"
 #include "execute/events.hpp"
+#include "platform/files.hpp"
 #include "report/report_stream.hpp"
 
 namespace runner {
@@ -15,21 +16,18 @@ namespace runner {
 // The deprecated log file: one line per finished test.
 class LogFileReport : public RunListener {
   public:
-    // Creates (or empties) the file; the message says why it could not be.
-    static std::variant<std::unique_ptr<LogFileReport>, std::string> create(
+    // Creates (or empties) the file; the system's error when it cannot.
+    static Expected<std::unique_ptr<LogFileReport>, std::error_code> create(
         const std::filesystem::path& path, bool report_time);
 
     void on_test_result(const TestResult& result) override;
     std::optional<std::error_code> write_error() const override { return out_.error(); }
 
   private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    LogFileReport(std::FILE* file, bool report_time)
-        : file_(file), out_(file), report_time_(report_time) {}
+    LogFileReport(OpenFile file, bool report_time)
+        : file_(std::move(file)), out_(file_.get()), report_time_(report_time) {}
 
-    std::unique_ptr<std::FILE, FileCloser> file_;
+    OpenFile file_;
     ReportStream out_;
     bool report_time_;
 };

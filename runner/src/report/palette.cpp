@@ -14,22 +14,22 @@ Palette ecma48_palette(bool console_attributes) {
                                    console_attributes);
 }
 
-// Terminals named by TERM are described by compiled terminfo files, read by the runner itself: a
-// test program started once per test then loads no terminal library.
-std::optional<Palette> described_palette(const Environment& env) {
-    const std::optional<std::string> term = env("TERM");
+// Terminals the environment names are described by compiled terminfo files, read by the runner
+// itself: a test program started once per test then loads no terminal library.
+std::optional<Palette> described_palette(const EnvironmentSettings& environment) {
+    const std::optional<std::string>& term = environment.term;
     if (!term || term->empty()) return std::nullopt;
     const auto description =
-        terminfo::find(*term, terminfo::search_directories(env, path_list_separator()));
+        terminfo::find(*term, terminfo::search_directories(environment, path_list_separator()));
     if (!description) return std::nullopt;
     return terminfo_palette(*description);
 }
 
 }  // namespace
 
-Palette Palette::for_terminal(const Environment& env) {
-    if (std::optional<Palette> described = described_palette(env)) return *described;
-    switch (stdout_console_colours(env)) {
+Palette Palette::for_terminal(const EnvironmentSettings& environment) {
+    if (std::optional<Palette> described = described_palette(environment)) return *described;
+    switch (stdout_console_colours(environment.names_msys_console())) {
         case ConsoleColours::ecma48:
             return ecma48_palette(false);
         case ConsoleColours::text_attributes:
@@ -63,7 +63,7 @@ std::string Palette::paint(std::string_view text, Colour colour) const {
     return painted;
 }
 
-bool use_colour(const Options& options, bool stdout_is_terminal, const Environment& env) {
+bool use_colour(const Options& options, bool stdout_is_terminal) {
     switch (options.color) {
         case ColorConfig::always:
             return true;
@@ -71,9 +71,7 @@ bool use_colour(const Options& options, bool stdout_is_terminal, const Environme
             return false;
         case ColorConfig::automatic:
             if (options.nocapture || !stdout_is_terminal) return false;
-            if (const std::optional<std::string> no_color = env("NO_COLOR")) {
-                return no_color->empty();
-            }
+            if (const auto& no_color = options.environment.no_color) return no_color->empty();
             return true;
     }
     return false;

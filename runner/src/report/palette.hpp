@@ -15,10 +15,10 @@ class Palette {
   public:
     Palette() = default;
 
-    // The palette of standard output: the colour sequences of the terminal named by TERM when
-    // its description is found; otherwise those the console takes (on Windows an MSYS
+    // The palette of standard output: the colour sequences of the terminal the environment names
+    // when its description is found; otherwise those the console takes (on Windows an MSYS
     // terminal's, or the console's text attributes); else an empty one.
-    static Palette for_terminal(const Environment& env);
+    static Palette for_terminal(const EnvironmentSettings& environment);
 
     // A palette of these sequences; empty unless every one of them is a non-empty text, so a
     // terminal description that lacks a colour (or answers with nothing) gives no colour at all.
@@ -37,7 +37,7 @@ class Palette {
 };
 
 // Whether results are coloured: `always`, `never`, or for `auto` only when output is captured,
-// standard output is a terminal and NO_COLOR is not set to a non-empty value.
-bool use_colour(const Options& options, bool stdout_is_terminal, const Environment& env);
+// standard output is a terminal and the no-colour variable is not set to a non-empty value.
+bool use_colour(const Options& options, bool stdout_is_terminal);
 
 }  // namespace runner

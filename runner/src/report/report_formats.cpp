@@ -9,8 +9,8 @@ namespace runner {
 namespace {
 
 Palette console_palette(const ReportContext& context) {
-    Palette palette = use_colour(context.options, context.stdout_is_terminal, context.env)
-                          ? Palette::for_terminal(context.env)
+    Palette palette = use_colour(context.options, context.stdout_is_terminal)
+                          ? Palette::for_terminal(context.options.environment)
                           : Palette();
     context.out.render_colours_of(palette);
     return palette;

@@ -23,7 +23,6 @@ namespace runner {
 struct ReportContext {
     ReportStream& out;
     const Options& options;
-    const Environment& env;
     std::string_view suite_name;  // the program's name
     bool stdout_is_terminal = false;
 };

@@ -171,7 +171,8 @@ std::optional<std::string> Description::string_capability(std::size_t index) con
     return strings_[index];
 }
 
-std::vector<std::filesystem::path> search_directories(const Environment& env, char list_separator) {
+std::vector<std::filesystem::path> search_directories(const EnvironmentSettings& environment,
+                                                      char list_separator) {
     static constexpr std::array<const char*, 3> usual{"/etc/terminfo", "/lib/terminfo",
                                                       "/usr/share/terminfo"};
     std::vector<std::filesystem::path> directories;
@@ -181,12 +182,12 @@ std::vector<std::filesystem::path> search_directories(const Environment& env, ch
     const auto add = [&](std::string_view text) {
         if (auto path = debugrepr::path_from_utf8(text)) directories.push_back(std::move(*path));
     };
-    if (const auto own = env("TERMINFO"); own && !own->empty()) add(*own);
-    if (const auto home = env("HOME"); home && !home->empty()) {
+    if (const auto& own = environment.terminfo; own && !own->empty()) add(*own);
+    if (const auto& home = environment.home; home && !home->empty()) {
         if (auto path = debugrepr::path_from_utf8(*home))
             directories.push_back(*path / ".terminfo");
     }
-    if (const auto list = env("TERMINFO_DIRS"); list && !list->empty()) {
+    if (const auto& list = environment.terminfo_dirs; list && !list->empty()) {
         std::string_view rest = *list;
         while (true) {
             const auto end = rest.find(list_separator);

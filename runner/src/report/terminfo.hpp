@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/options.hpp"
+#include "options/environment_table.hpp"
 
 namespace runner::terminfo {
 
@@ -34,10 +34,12 @@ class Description {
     std::vector<std::optional<std::string>> strings_;
 };
 
-// Where descriptions are looked for, in order: TERMINFO, $HOME/.terminfo, each entry of
-// TERMINFO_DIRS (an empty entry stands for the usual directories), then the usual directories.
-// `list_separator` separates TERMINFO_DIRS entries (':' on POSIX, ';' on Windows).
-std::vector<std::filesystem::path> search_directories(const Environment& env, char list_separator);
+// Where descriptions are looked for, in order: the environment's own description directory, the
+// .terminfo directory in the home directory, each entry of the environment's list of directories
+// (an empty entry stands for the usual directories), then the usual directories.
+// `list_separator` separates the list's entries (':' on POSIX, ';' on Windows).
+std::vector<std::filesystem::path> search_directories(const EnvironmentSettings& environment,
+                                                      char list_separator);
 
 // The first description of `term` found under `directories`, stored either under its first
 // letter or under that letter's two hexadecimal digits (as on case-insensitive file systems).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "select/shuffle.hpp"
+
 namespace runner {
 namespace {
 
@@ -26,6 +28,19 @@ bool keeps(const TestDescriptor& test, const Options& options) {
     return true;
 }
 
+void keep_shard(Selection& selection, const Shard& shard) {
+    std::vector<SelectedTest> kept;
+    const std::uint64_t size = selection.tests.size();
+    for (std::uint64_t i = shard.index; i < size; i += shard.total) {
+        kept.push_back(selection.tests[static_cast<std::size_t>(i)]);
+        // The stride is added only when it stays below the end: with a total near the largest
+        // number the sum would wrap round to an earlier position.
+        if (size - i <= shard.total) break;
+    }
+    selection.filtered_out += selection.tests.size() - kept.size();
+    selection.tests = std::move(kept);
+}
+
 }  // namespace
 
 Selection select_tests(std::span<const TestDescriptor> tests, const Options& options) {
@@ -38,7 +53,15 @@ Selection select_tests(std::span<const TestDescriptor> tests, const Options& opt
         const bool skipped_as_ignored = test.ignore && options.run_ignored == RunIgnored::no;
         selection.tests.push_back({&test, options.run_tests && !skipped_as_ignored});
     }
+    if (options.shard && *options.shard) keep_shard(selection, **options.shard);
     return selection;
+}
+
+std::optional<std::uint64_t> order_for_run(Selection& selection, const Options& options) {
+    std::optional<std::uint64_t> seed = options.shuffle_seed;
+    if (!seed && options.shuffle) seed = seed_from_clock();
+    if (seed) shuffle_tests(selection.tests, *seed);
+    return seed;
 }
 
 }  // namespace runner
