@@ -1,12 +1,19 @@
 # Our warning, sanitizer and fuzzing flags, set on our own targets only: a parent project that
 # builds us as a subproject keeps its own flags, and the libraries it links carry none of ours.
 
+# The targets of `directory` and of its subdirectories that hold our own sources. A subdirectory
+# whose sources come from elsewhere keeps its own flags: GoogleTest built from its sources when
+# cross-compiling (/usr/src/googletest), or anything fetched into the build tree.
 function(_mirrel_targets_below directory out)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
-    _mirrel_targets_below(${subdirectory} more)
-    list(APPEND targets ${more})
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${subdirectory}" NORMALIZE in_sources)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${subdirectory}" NORMALIZE in_build_tree)
+    if(in_sources AND NOT in_build_tree)
+      _mirrel_targets_below(${subdirectory} more)
+      list(APPEND targets ${more})
+    endif()
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()

@@ -21,7 +21,7 @@ harnesses=(fuzz_parse fuzz_runner_options fuzz_markup_escape fuzz_terminfo)
 
 cd "$root"
 cmake --preset fuzz >/dev/null
-cmake --build "$build" -j2 --target "${harnesses[@]}"
+cmake --build --preset fuzz --target "${harnesses[@]}"
 
 # Undefined behaviour already aborts (no recovery); ask for the stack that led there.
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"

@@ -5,11 +5,8 @@
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
 #include "mirrel/cli.hpp"
+#include "mirrel_version.hpp"  // made by the build from VERSION
 #include "record_engine.hpp"
-
-#ifndef MIRREL_VERSION
-#error "MIRREL_VERSION comes from the build: the project's version"
-#endif
 
 namespace mirrel {
 namespace {
