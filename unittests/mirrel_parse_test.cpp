@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "case_names.hpp"
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 

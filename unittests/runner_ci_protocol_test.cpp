@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
+#include "support/masked_report.hpp"
+#include "support/report_checks.hpp"
 
 namespace {
 
@@ -248,13 +250,6 @@ TEST(CiProtocol, TestsSharingANameAreRefusedBeforeAnythingIsListedOrRun) {
     }
 }
 
-// What differs between two runs of the same tests: the time taken and the threads' ids.
-std::string masked(const std::string& text) {
-    const std::string out =
-        std::regex_replace(text, std::regex(R"(finished in \d+\.\d\ds)"), "finished in T");
-    return std::regex_replace(out, std::regex(R"(\(\d+\) panicked)"), "(TID) panicked");
-}
-
 std::set<std::string> junit_cases(const std::string& xml) {
     std::set<std::string> names;
     const std::regex testcase(R"re(<testcase classname="[^"]*" name="([^"]*)")re");
@@ -272,7 +267,7 @@ std::set<std::string> names_of(const std::map<std::string, std::string>& results
 }
 
 bool well_formed(const std::string& path) {
-    return run_program(XMLLINT_PATH, {"--noout", path}).exit_status == 0;
+    return report_checks::xml_file_well_formed(XMLLINT_PATH, path);
 }
 
 TEST(CiProtocol, XmlOutputFileGetsTheJunitReportWhileStdoutKeepsItsOwn) {

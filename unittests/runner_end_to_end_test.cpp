@@ -20,8 +20,9 @@
 #include <pty.h>
 #include <sys/stat.h>
 
-#include "child_process.hpp"
-#include "masked_report.hpp"
+#include "support/child_process.hpp"
+#include "support/masked_report.hpp"
+#include "support/report_checks.hpp"
 
 namespace {
 
@@ -519,8 +520,6 @@ TEST(RunnerEndToEnd, LogFileHasOneLinePerFinishedTestAndIsEmptiedFirst) {
 // Each line of the JSON output, parsed by a real JSON parser and written back with sorted keys;
 // timings are replaced by "T".
 std::vector<std::string> parsed_json_lines(const std::string& text) {
-    const std::string path = child_process::temp_path();
-    std::ofstream(path) << text;
     const std::string script =
         "import json,sys\n"
         "for line in open(sys.argv[1], encoding='utf-8'):\n"
@@ -528,8 +527,7 @@ std::vector<std::string> parsed_json_lines(const std::string& text) {
         "    if 'exec_time' in o: o['exec_time'] = 'T'\n"
         "    if 'stdout' in o: o['stdout'] = o['stdout'].split(' (')[0]\n"
         "    print(json.dumps(o, sort_keys=True))\n";
-    const Result parsed = run_program(PYTHON3_PATH, {"-c", script, path});
-    std::remove(path.c_str());
+    const Result parsed = report_checks::python_over(PYTHON3_PATH, script, text);
     EXPECT_EQ(parsed.exit_status, 0) << parsed.err;
     return lines_of(parsed.out);
 }
@@ -557,11 +555,7 @@ TEST(RunnerEndToEnd, JsonLinesCarryEveryEventAndField) {
 }
 
 bool well_formed_xml(const std::string& document) {
-    const std::string path = child_process::temp_path();
-    std::ofstream(path) << document;
-    const Result lint = run_program(XMLLINT_PATH, {"--noout", path});
-    std::remove(path.c_str());
-    return lint.exit_status == 0;
+    return report_checks::xml_well_formed(XMLLINT_PATH, document);
 }
 
 // Where programs read standard output (JSON, JUnit, any listing) the log-file warning goes to
@@ -683,11 +677,7 @@ TEST(RunnerEndToEnd, JsonAndJunitStayWellFormedWhateverANameHolds) {
         const Result junit =
             run_fixture({"-Z", "unstable-options", "--format", "junit"},
                         {"MIRREL_TEST_UNSTABLE=1", "RUNNER_FIXTURE_REGISTRY=" + registry});
-        const std::string path = child_process::temp_path();
-        std::ofstream(path) << junit.out;
-        const Result lint = run_program(XMLLINT_PATH, {"--noout", path});
-        std::remove(path.c_str());
-        EXPECT_EQ(lint.exit_status, 0) << registry << ": " << lint.err << junit.out;
+        EXPECT_TRUE(well_formed_xml(junit.out)) << registry << ": " << junit.out;
         EXPECT_TRUE(junit.out.starts_with(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite "));
     }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
+#include "support/report_checks.hpp"
 
 namespace {
 
@@ -20,8 +21,6 @@ using child_process::run_program;
 // The failure texts of a report, decoded from the format: the pretty report is its own text.
 std::string failure_texts(const std::string& format, const std::string& report) {
     if (format == "pretty") return report;
-    const std::string path = child_process::temp_path();
-    std::ofstream(path) << report;
     const char* const json =
         "import json,sys\n"
         "for line in open(sys.argv[1]):\n"
@@ -32,8 +31,8 @@ std::string failure_texts(const std::string& format, const std::string& report) 
         "import sys, xml.etree.ElementTree as tree\n"
         "for failure in tree.parse(sys.argv[1]).iter('failure'):\n"
         "    print(failure.text)\n";
-    const Result decoded = run_program(PYTHON3_PATH, {"-c", format == "json" ? json : junit, path});
-    std::remove(path.c_str());
+    const Result decoded =
+        report_checks::python_over(PYTHON3_PATH, format == "json" ? json : junit, report);
     EXPECT_EQ(decoded.exit_status, 0) << decoded.err << report;
     return decoded.out;
 }

@@ -27,10 +27,11 @@
 #include <unistd.h>
 #endif
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 #include "execute/child_outcome.hpp"
 #include "execute/execute.hpp"
-#include "masked_report.hpp"
+#include "support/masked_report.hpp"
+#include "support/report_checks.hpp"
 #include "options/options.hpp"
 
 namespace {
@@ -121,14 +122,7 @@ const InProcessCrash in_process_crashes[] = {
     {"terminates", "6 (SIGABRT)", -1},
 };
 
-std::string write_temp(const std::string& text) {
-    const std::string path = child_process::temp_path();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 std::string json_summary(const std::string& json) {
-    const std::string json_path = write_temp(json);
     const std::string script =
         "import json,sys\n"
         "events = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8')]\n"
@@ -138,16 +132,12 @@ std::string json_summary(const std::string& json) {
         "e))\n"
         "end = events[-1]\n"
         "print(end['type'], end['event'], end['passed'], end['failed'])\n";
-    const Result parsed = run(PYTHON3_PATH, {"-c", script, json_path});
-    std::remove(json_path.c_str());
+    const Result parsed = report_checks::python_over(PYTHON3_PATH, script, json);
     return parsed.out + parsed.err;
 }
 
 bool junit_is_well_formed(const std::string& xml) {
-    const std::string path = write_temp(xml);
-    const Result lint = run(XMLLINT_PATH, {"--noout", path});
-    std::remove(path.c_str());
-    return lint.exit_status == 0;
+    return report_checks::xml_well_formed(XMLLINT_PATH, xml);
 }
 #endif
 

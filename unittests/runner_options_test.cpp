@@ -20,6 +20,7 @@
 #include "options/help_text.hpp"
 #include "options/option_table.hpp"
 #include "options/options.hpp"
+#include "support/environment_of.hpp"
 
 namespace runner {
 
@@ -46,15 +47,8 @@ void PrintTo(const Options& o, std::ostream* out) {
 
 namespace {
 
-using Variables = std::map<std::string, std::string>;
-
-Environment environment_of(Variables variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(std::string(name));
-        if (found == variables.end()) return std::nullopt;
-        return found->second;
-    };
-}
+using support::environment_of;
+using support::Variables;
 
 // The command line with these variables set, on a machine of one processor.
 Expected<CommandLine, OptionProblem> parse(const std::vector<std::string>& args,

@@ -25,6 +25,7 @@
 #include "report/report_formats.hpp"
 #include "report/report_stream.hpp"
 #include "report/report_text.hpp"
+#include "support/environment_of.hpp"
 
 namespace runner {
 namespace {
@@ -32,13 +33,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-Environment environment_of(std::map<std::string, std::string> variables) {
-    return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
-        const auto found = variables.find(std::string(name));
-        if (found == variables.end()) return std::nullopt;
-        return found->second;
-    };
-}
+using support::environment_of;
 
 // Written in pieces of every size, read back whole; read as text, no piece starts inside a
 // character, whatever the chunk boundaries cut.

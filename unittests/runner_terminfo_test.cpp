@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "report/terminfo.hpp"
+#include "support/environment_of.hpp"
 
 namespace {
 
@@ -158,12 +159,7 @@ TEST(Terminfo, ExpandsParameterisedStringsAsNcursesDoes) {
 
 TEST(Terminfo, SearchesTheDirectoriesInTerminfoOrder) {
     const auto dirs = [](std::map<std::string, std::string> variables, char separator) {
-        const runner::Environment env =
-            [variables](std::string_view name) -> std::optional<std::string> {
-            const auto found = variables.find(std::string(name));
-            if (found == variables.end()) return std::nullopt;
-            return found->second;
-        };
+        const runner::Environment env = support::environment_of(variables);
         std::vector<std::string> out;
         const runner::EnvironmentSettings settings = runner::read_environment(env);
         for (const auto& path : runner::terminfo::search_directories(settings, separator))

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 #include "platform/quoted_command_line.hpp"
 #include "platform/wide_text.hpp"
 
