@@ -554,6 +554,32 @@ TEST(RunnerEndToEnd, JsonLinesCarryEveryEventAndField) {
     EXPECT_EQ(result.exit_status, 101);
 }
 
+// JSON leaves a passing test's output out unless --show-output asks for it; a failing test's is
+// always there.
+TEST(RunnerEndToEnd, JsonCarriesPassingOutputOnlyWithShowOutput) {
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show ? "with --show-output" : "without --show-output");
+        std::vector<std::string> args{"-Z",      "unstable-options",  "--format",        "json",
+                                      "--exact", "prints_and_passes", "prints_and_fails"};
+        if (show) args.push_back("--show-output");
+        const std::vector<std::string> lines =
+            parsed_json_lines(run_fixture(args, {"MIRREL_TEST_UNSTABLE=1"}).out);
+        const std::string passed =
+            show
+                ? R"({"event": "ok", "name": "prints_and_passes", "stdout": "out line\nerr line\nlog line\n", "type": "test"})"
+                : R"({"event": "ok", "name": "prints_and_passes", "type": "test"})";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), passed), 1)
+            << testing::PrintToString(lines);
+        const std::string failed_start =
+            R"({"event": "failed", "name": "prints_and_fails", "stdout": "to stdout\nto stderr\n)";
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const std::string& line) { return line.starts_with(failed_start); }),
+            1)
+            << testing::PrintToString(lines);
+    }
+}
+
 bool well_formed_xml(const std::string& document) {
     return report_checks::xml_well_formed(XMLLINT_PATH, document);
 }

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,54 @@ TEST(Colour, APaletteWithAnyEmptySequenceColoursNothing) {
         EXPECT_EQ(palette.empty(), c.empty);
         EXPECT_EQ(palette.paint("ok", Colour::red), c.empty ? "ok" : "Rok0");
     }
+}
+
+// Under time reporting a time is plain below the warn time, yellow from it and red from the
+// critical time on.
+TEST(TimeSuffix, ColoursByTheThresholds) {
+    const Palette palette = Palette::from_sequences("G", "R", "Y", "0");
+    const TimeThreshold threshold{milliseconds(50), milliseconds(100)};
+    const struct {
+        milliseconds time;
+        std::string suffix;
+    } cases[] = {
+        {milliseconds(49), " <0.049s>"},     {milliseconds(50), " Y<0.050s>0"},
+        {milliseconds(99), " Y<0.099s>0"},   {milliseconds(100), " R<0.100s>0"},
+        {milliseconds(2500), " R<2.500s>0"},
+    };
+    for (const auto& c : cases) {
+        TestResult result;
+        result.exec_time = c.time;
+        EXPECT_EQ(time_suffix(result, threshold, palette), c.suffix) << c.time.count() << "ms";
+        EXPECT_EQ(time_suffix(result, std::nullopt, palette),
+                  " <" + format_seconds(c.time, 3) + "s>");
+    }
+}
+
+// The end block lists the captured outputs in report order, then the names sorted by character
+// code (capitals before small letters, '_' between them).
+TEST(ResultBlock, ListsOutputsInReportOrderAndNamesSorted) {
+    const std::vector<std::string> reported{"b_test", "a", "B", "ab", "a_b"};
+    std::vector<TestDescriptor> tests(reported.size());
+    std::vector<TestResult> results(reported.size());
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+        tests[i].name = reported[i];
+        results[i].test = &tests[i];
+    }
+    TestOutput printed;
+    printed.append("from b_test\n");
+    results[0].output = std::make_shared<const TestOutput>(printed);
+    printed = TestOutput();
+    printed.append("from a_b\n");
+    results[4].output = std::make_shared<const TestOutput>(printed);
+
+    std::ostringstream out;
+    write_result_block(out, "failures", pointers_to(results));
+    EXPECT_EQ(out.str(),
+              "\nfailures:\n\n"
+              "---- b_test stdout ----\nfrom b_test\n\n"
+              "---- a_b stdout ----\nfrom a_b\n\n"
+              "\nfailures:\n    B\n    a\n    a_b\n    ab\n    b_test\n");
 }
 
 // Each row of the format table is what `--format` accepts, gated as the row says; the
