@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""What 100 tests cost to compile: written with the runner's checks, and the same tests written
+with GoogleTest, side by side.
+
+Generates both files (the same ten kinds of test, ten of each, with the same values), then
+compiles each to an object file with g++ -O0 -std=c++20, whole (preprocessing, parsing,
+instantiation, code generation), alternating the two so that load from other processes falls on
+both alike. Prints the median and the fastest of each, in wall time and in the compiler's
+processor time (steadier on a shared machine), and the ratios of the medians; with
+--profile also the number of headers each file includes (g++ -H) and the phases g++ spends the
+most time in (-ftime-report).
+
+    bench/measure_compile_time.py [--runs N] [--compiler g++] [--keep DIR] [--profile]
+
+Run from anywhere; the runner's headers are taken from this source tree, GoogleTest's from the
+system (libgtest-dev).
+"""
+
+import argparse
+import os
+import re
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OURS_INCLUDES = [os.path.join(ROOT, "runner/include"), os.path.join(ROOT, "src/debugrepr/include")]
+
+PRELUDE = """#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+"""
+
+# One test of each kind, as a pair (ours, GoogleTest's); {i} is the test's number, which also
+# varies the values so that no two tests are the same.
+KINDS = [
+    ("integers",
+     "    const int value = {i} * 2;\n"
+     "    runner::check_eq(value, {i} + {i});\n"
+     "    runner::check_ne(value, -1);\n",
+     "    const int value = {i} * 2;\n"
+     "    ASSERT_EQ(value, {i} + {i});\n"
+     "    ASSERT_NE(value, -1);\n"),
+    ("texts",
+     "    const std::string name = \"name{i}\";\n"
+     "    runner::check_eq(name, std::string(\"name\") + \"{i}\");\n"
+     "    runner::expect_ne(name, \"other\");\n",
+     "    const std::string name = \"name{i}\";\n"
+     "    ASSERT_EQ(name, std::string(\"name\") + \"{i}\");\n"
+     "    EXPECT_NE(name, \"other\");\n"),
+    ("sequences",
+     "    const std::vector<int> values{{{i}, {i} + 1, {i} + 2}};\n"
+     "    runner::check_eq(values, std::vector<int>{{{i}, {i} + 1, {i} + 2}});\n"
+     "    runner::expect_eq(values.size(), 3u);\n",
+     "    const std::vector<int> values{{{i}, {i} + 1, {i} + 2}};\n"
+     "    ASSERT_EQ(values, (std::vector<int>{{{i}, {i} + 1, {i} + 2}}));\n"
+     "    EXPECT_EQ(values.size(), 3u);\n"),
+    ("ordering",
+     "    const long low = {i}, high = {i} + 10;\n"
+     "    runner::check_lt(low, high);\n"
+     "    runner::check_le(low, low);\n"
+     "    runner::expect_gt(high, low);\n"
+     "    runner::expect_ge(high, high);\n",
+     "    const long low = {i}, high = {i} + 10;\n"
+     "    ASSERT_LT(low, high);\n"
+     "    ASSERT_LE(low, low);\n"
+     "    EXPECT_GT(high, low);\n"
+     "    EXPECT_GE(high, high);\n"),
+    ("floating_point",
+     "    const double third = {i}.0 / 3.0;\n"
+     "    runner::expect_near(third * 3.0, {i}.0, 1e-9);\n"
+     "    runner::check_near_ulps(third * 3.0, {i}.0);\n",
+     "    const double third = {i}.0 / 3.0;\n"
+     "    EXPECT_NEAR(third * 3.0, {i}.0, 1e-9);\n"
+     "    ASSERT_DOUBLE_EQ(third * 3.0, {i}.0);\n"),
+    ("throws",
+     "    const std::vector<int> values({i} % 7 + 1, {i});\n"
+     "    runner::check_throws<std::out_of_range>([&] {{ (void)values.at(100); }});\n"
+     "    runner::expect_no_throw([&] {{ (void)values.at(0); }});\n",
+     "    const std::vector<int> values({i} % 7 + 1, {i});\n"
+     "    ASSERT_THROW((void)values.at(100), std::out_of_range);\n"
+     "    EXPECT_NO_THROW((void)values.at(0));\n"),
+    ("conditions",
+     "    const std::vector<int> values({i} % 5 + 1, {i});\n"
+     "    RUNNER_CHECK(!values.empty());\n"
+     "    RUNNER_EXPECT(values.front() == {i});\n",
+     "    const std::vector<int> values({i} % 5 + 1, {i});\n"
+     "    ASSERT_TRUE(!values.empty());\n"
+     "    EXPECT_TRUE(values.front() == {i});\n"),
+    ("rows",
+     "    const std::vector<std::string> rows{{\"a\", \"bb\", \"ccc\"}};\n"
+     "    for (std::size_t row = 0; row < rows.size(); ++row) {{\n"
+     "        runner::context note(\"row \", row, \": \", rows[row]);\n"
+     "        runner::expect_eq(rows[row].size(), row + 1);\n"
+     "    }}\n",
+     "    const std::vector<std::string> rows{{\"a\", \"bb\", \"ccc\"}};\n"
+     "    for (std::size_t row = 0; row < rows.size(); ++row) {{\n"
+     "        SCOPED_TRACE(\"row \" + std::to_string(row) + \": \" + rows[row]);\n"
+     "        EXPECT_EQ(rows[row].size(), row + 1);\n"
+     "    }}\n"),
+    ("maps",
+     "    const std::map<std::string, int> counts{{{{\"a\", {i}}}, {{\"b\", 1}}}};\n"
+     "    runner::expect_eq(counts, std::map<std::string, int>{{{{\"a\", {i}}}, {{\"b\", 1}}}});\n"
+     "    runner::check_eq(counts.at(\"b\"), 1);\n",
+     "    const std::map<std::string, int> counts{{{{\"a\", {i}}}, {{\"b\", 1}}}};\n"
+     "    EXPECT_EQ(counts, (std::map<std::string, int>{{{{\"a\", {i}}}, {{\"b\", 1}}}}));\n"
+     "    ASSERT_EQ(counts.at(\"b\"), 1);\n"),
+    ("mixed",
+     "    const std::string word(static_cast<std::size_t>({i} % 9 + 1), 'x');\n"
+     "    runner::expect_lt(word.size(), 10u);\n"
+     "    runner::check_eq(word.front(), 'x');\n"
+     "    RUNNER_EXPECT(word.find('y') == std::string::npos);\n",
+     "    const std::string word(static_cast<std::size_t>({i} % 9 + 1), 'x');\n"
+     "    EXPECT_LT(word.size(), 10u);\n"
+     "    ASSERT_EQ(word.front(), 'x');\n"
+     "    EXPECT_TRUE(word.find('y') == std::string::npos);\n"),
+]
+
+
+def generate(count=100):
+    ours = [PRELUDE, "\n#include <mirrel/runner/register.hpp>\n\nnamespace {\n"]
+    gtest = [PRELUDE, "\n#include <gtest/gtest.h>\n\nnamespace {\n"]
+    for i in range(count):
+        kind, our_body, their_body = KINDS[i % len(KINDS)]
+        name = f"{kind}_{i}"
+        ours.append(f"\nRUNNER_TEST({name}) {{\n{our_body.format(i=i)}}}\n")
+        gtest.append(f"\nTEST(Generated, {name}) {{\n{their_body.format(i=i)}}}\n")
+    ours.append("\n}  // namespace\n")
+    gtest.append("\n}  // namespace\n")
+    return "".join(ours), "".join(gtest)
+
+
+def compile_command(compiler, source, output, extra=()):
+    includes = [f"-I{path}" for path in OURS_INCLUDES] if source.endswith("ours.cpp") else []
+    return [compiler, "-std=c++20", "-O0", "-Wall", "-Wextra", "-Werror", *includes, *extra,
+            "-c", source, "-o", output]
+
+
+def timed(command):
+    """The command's wall time and its processor time (user + system, the compiler's own)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed:\n{done.stderr}")
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return elapsed, cpu
+
+
+def profile(compiler, source, work):
+    output = os.path.join(work, "profile.o")
+    headers = subprocess.run(compile_command(compiler, source, output, ["-H"]),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    included = [line for line in headers.splitlines() if re.match(r"^\.+ ", line)]
+    unique = {line.split(" ", 1)[1] for line in included}
+    report = subprocess.run(compile_command(compiler, source, output, ["-ftime-report"]),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    # " phase parsing   :   0.80 ( 46%)   0.47 ( 77%)   3.28 ( 54%)   122M ( 57%)": user, system,
+    # wall; the phases add up to the whole, the finer items below them overlap.
+    phases = []
+    for line in report.splitlines():
+        match = re.match(r"^ (phase [^:]+?|template instantiation)\s*:\s*(\d+\.\d+) \(.*?\)"
+                         r"\s*(\d+\.\d+) \(", line)
+        if match:
+            phases.append((float(match.group(2)) + float(match.group(3)), match.group(1)))
+    print(f"  {os.path.basename(source)}: {len(unique)} headers ({len(included)} inclusions);"
+          " processor time by phase:")
+    for seconds, phase in phases:
+        if seconds >= 0.01:
+            print(f"    {seconds:6.2f} s  {phase}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--compiler", default="g++")
+    parser.add_argument("--keep", help="write the generated files here and keep them")
+    parser.add_argument("--profile", action="store_true")
+    options = parser.parse_args()
+
+    work = options.keep or tempfile.mkdtemp(prefix="compile-time-")
+    os.makedirs(work, exist_ok=True)
+    sources = {"runner checks": os.path.join(work, "ours.cpp"),
+               "GoogleTest": os.path.join(work, "gtest.cpp")}
+    for path, text in zip(sources.values(), generate()):
+        with open(path, "w") as file:
+            file.write(text)
+
+    samples = {name: [] for name in sources}
+    for _ in range(options.runs):
+        for name, source in sources.items():
+            samples[name].append(
+                timed(compile_command(options.compiler, source, source[:-4] + ".o")))
+    print(f"100 tests, {options.compiler} -O0 -std=c++20 -c, {options.runs} runs alternating")
+    print("                  wall: median  fastest   processor: median  fastest")
+    for name, runs in samples.items():
+        walls, cpus = [wall for wall, _ in runs], [cpu for _, cpu in runs]
+        print(f"  {name:14} {statistics.median(walls):12.3f} s {min(walls):7.3f} s"
+              f" {statistics.median(cpus):17.3f} s {min(cpus):7.3f} s")
+    ours, theirs = samples.values()
+    for what, index in (("wall", 0), ("processor", 1)):
+        ratio = (statistics.median(run[index] for run in ours) /
+                 statistics.median(run[index] for run in theirs))
+        print(f"  ratio of medians, runner / GoogleTest ({what} time): {ratio:.2f}")
+    if options.profile:
+        for source in sources.values():
+            profile(options.compiler, source, work)
+    if not options.keep:
+        for path in os.listdir(work):
+            os.remove(os.path.join(work, path))
+        os.rmdir(work)
+
+
+if __name__ == "__main__":
+    main()
