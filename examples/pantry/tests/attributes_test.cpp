@@ -1,0 +1,34 @@
+// What a test may declare after its name.
+#include <string>
+
+#include <mirrel/runner/register.hpp>
+
+#include "pantry.hpp"
+
+namespace {
+
+// Not run unless asked for (--ignored, --include-ignored); shown as "ignored, no supplier in CI".
+RUNNER_TEST(orders_from_the_supplier, .ignore = true, .ignore_message = "no supplier in CI") {
+    runner::fail("there is no supplier to order from");
+}
+
+// Passes only if it fails: a check that must not hold.
+RUNNER_TEST(knows_nothing_of_salt, .should_fail = true) {
+    const pantry::Pantry shelf;
+    RUNNER_CHECK(shelf.find("salt").has_value());
+}
+
+// Passes only if it fails with a message that contains the text.
+RUNNER_TEST(cannot_take_from_an_empty_shelf, .should_fail = "left: 0") {
+    const pantry::Pantry shelf;
+    runner::check_eq(shelf.count_of("salt"), 1);
+}
+
+// How the JSON listing and the time limits see it.
+RUNNER_TEST(stocks_a_whole_week, .test_type = runner::TestType::integration) {
+    pantry::Pantry shelf;
+    for (int day = 1; day <= 7; ++day) shelf.add("bread", 1, 2.5);
+    runner::check_eq(shelf.count_of("bread"), 7);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Calls that must throw, or must not. A build without exceptions has neither check.
+#include <stdexcept>
+
+#include <mirrel/runner/register.hpp>
+
+#include "pantry.hpp"
+
+#if defined(__cpp_exceptions)
+namespace {
+
+RUNNER_TEST(refuses_what_makes_no_sense) {
+    pantry::Pantry shelf;
+    runner::check_throws<std::invalid_argument>([&] { shelf.add("tea", 0, 4.5); });
+    // With a text, the exception's what() must contain it. A base class catches derived types.
+    runner::check_throws<std::logic_error>([&] { shelf.add("tea", 1, -1.0); }, "negative");
+    runner::expect_throws<std::out_of_range>([&] { shelf.take("tea", 1); }, "no tea");
+}
+
+RUNNER_TEST(takes_what_is_there) {
+    pantry::Pantry shelf;
+    shelf.add("tea", 2, 4.5);
+    runner::check_no_throw([&] { shelf.take("tea", 1); });
+    runner::expect_throws<std::out_of_range>([&] { shelf.take("tea", 2); }, "1 left");
+    runner::expect_no_throw([&] { shelf.take("tea", 1); });
+}
+
+}  // namespace
+#endif
