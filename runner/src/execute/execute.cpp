@@ -48,7 +48,8 @@ class Executor : public ProcessExitListener {
         std::size_t next = 0;
         while ((next < order.size() && !stop_starting_) || !running_.empty()) {
             while (!stop_starting_ && next < order.size() &&
-                   running_.size() < std::max<std::size_t>(plan_.worker_count, 1)) {
+                   running_.size() < std::max<std::size_t>(plan_.worker_count, 1) &&
+                   may_start_now(order[next])) {
                 start(order[next++]);
             }
             if (!running_.empty()) wait_for_progress();
@@ -115,6 +116,15 @@ class Executor : public ProcessExitListener {
         Clock::time_point started;
         bool announced = false;
     };
+
+    // A test that must run alone waits for the running ones to finish, and while it runs nothing
+    // starts beside it. Tests keep their order: those after it wait too, rather than overtake it.
+    bool may_start_now(const SelectedTest& next) const {
+        if (running_.empty()) return true;
+        if (next.run && next.test->exclusive) return false;
+        return !std::any_of(running_.begin(), running_.end(),
+                            [](const Running& running) { return running.test->exclusive; });
+    }
 
     void start(const SelectedTest& selected) {
         const TestDescriptor& test = *selected.test;

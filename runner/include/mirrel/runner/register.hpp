@@ -6,13 +6,16 @@
 //     RUNNER_TEST(adds_up) { runner::check_eq(1 + 1, 2); }
 //     RUNNER_TEST(needs_network, .ignore = true, .ignore_message = "no network in CI") { ... }
 //     RUNNER_TEST(refuses_zero, .should_fail = "division by zero") { ... }
+//     RUNNER_TEST(sets_the_locale, .exclusive = true) { ... }
 //
-// The words after the name set the test's attributes (runner::TestAttributes); `.should_fail`
-// takes `true` or a text the failure message must contain (runner::ShouldFail). Link
-// mirrel::runner_main for a ready-made main, or call runner::test_main from your own.
+// The words after the name set the test's attributes (runner::TestAttributes), in the order
+// they are declared there; `.should_fail` takes `true` or a text the failure message must
+// contain (runner::ShouldFail). Link mirrel::runner_main for a ready-made main, or call
+// runner::test_main from your own. A table of cases as one test per row: mirrel/runner/table.hpp.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,10 +31,12 @@ struct TestAttributes {
     std::optional<std::string_view> ignore_message{};
     ShouldFail should_fail{};
     TestType test_type = TestType::unit;
+    bool exclusive = false;  // no other test runs while this one does
 };
 
 // The tests registered so far, sorted by name (then by source position), so that the order does
-// not depend on the order in which the linker placed the files.
+// not depend on the order in which the linker placed the files. A table's rows stay together, in
+// the table's order, where its first row's name puts them.
 std::vector<const TestDescriptor*> registered_tests();
 
 // Runs the registered tests with the process's arguments: returns when the run passed, otherwise
@@ -40,21 +45,40 @@ void test_main(int argc, char** argv);
 
 namespace detail {
 
-// One registered test: a node of the registry, which links the nodes as they are constructed.
-// Constructed only at static initialisation, before main starts any thread.
+// The descriptor of a registered test: its name, place and function, and what it declares.
+TestDescriptor describe_test(std::string_view name, const char* file, std::uint32_t line,
+                             TestFunction function, const TestAttributes& attributes) noexcept;
+
+// A node of the program's registry: one test, or the rows of a table, linked to the registry as
+// it is constructed. Constructed only at static initialisation, before main starts any thread.
+// The tests it names must outlive it and keep their place.
+class RegistryNode {
+  public:
+    explicit RegistryNode(std::span<const TestDescriptor> tests) noexcept;
+    RegistryNode(const RegistryNode&) = delete;
+    RegistryNode& operator=(const RegistryNode&) = delete;
+
+    std::span<const TestDescriptor> tests() const { return tests_; }
+    const RegistryNode* next() const { return next_; }
+
+  private:
+    std::span<const TestDescriptor> tests_;
+    const RegistryNode* next_;
+};
+
+// One registered test.
 class AutoTest {
   public:
     AutoTest(std::string_view name, const char* file, std::uint32_t line, TestFunction function,
-             const TestAttributes& attributes) noexcept;
-    AutoTest(const AutoTest&) = delete;
-    AutoTest& operator=(const AutoTest&) = delete;
+             const TestAttributes& attributes) noexcept
+        : descriptor_(describe_test(name, file, line, function, attributes)),
+          node_({&descriptor_, 1}) {}
 
     const TestDescriptor& descriptor() const { return descriptor_; }
-    const AutoTest* next() const { return next_; }
 
   private:
     TestDescriptor descriptor_;
-    const AutoTest* next_;
+    RegistryNode node_;
 };
 
 }  // namespace detail

@@ -72,6 +72,9 @@ struct TestDescriptor {
     bool no_run = false;
     TestType test_type = TestType::unknown;
     TestFunction function = nullptr;
+    // Runs with no other test beside it (for code with process-wide state): the run waits for the
+    // tests in progress to finish, runs it alone, then goes on in parallel.
+    bool exclusive = false;
 };
 
 using Registry = std::span<const TestDescriptor* const>;
