@@ -14,7 +14,7 @@
 
 #include <mirrel/runner/table.hpp>
 
-#include "child_process.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 

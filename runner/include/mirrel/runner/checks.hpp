@@ -64,7 +64,7 @@ void expect_with(Verdict&& verdict, SourceLocation location) noexcept {
 template <class Left, class Right>
 std::optional<std::string> eq_verdict(const Left& left, const Right& right) {
     if (values_equal(left, right)) return std::nullopt;
-    return comparison_failure("==", left, right);
+    return equality_failure(left, right);
 }
 template <class Left, class Right>
 std::optional<std::string> ne_verdict(const Left& left, const Right& right) {

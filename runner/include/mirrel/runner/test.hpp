@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "mirrel/runner/compare.hpp"
+#include "mirrel/runner/difference.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "mirrel/runner/source_location.hpp"
 #include "mirrel/runner/stack_trace.hpp"
@@ -128,13 +129,14 @@ TestOutcome run_test_case(Body&& body) {
         std::to_string(status) + ") which indicates a failure");
 }
 
-// assertion `left == right` failed, with both sides rendered by repr.
+// assertion `left == right` failed, with both sides rendered by repr (and where they differ,
+// for multi-line texts and long sequences).
 template <class Left, class Right>
 requires detail::comparable<Left, Right>
 void check_eq(const Left& left, const Right& right,
               SourceLocation location = SourceLocation::current()) {
     if (detail::values_equal(left, right)) return;
-    fail(detail::comparison_failure("==", left, right), location);
+    fail(detail::equality_failure(left, right), location);
 }
 
 // assertion `left != right` failed, with both sides rendered by repr.
