@@ -29,6 +29,11 @@ inline constexpr std::size_t glanceable_width = 40;
 template <class T>
 concept sequence = std::ranges::input_range<const T> && !debugrepr::text_like<T>;
 
+// A conjunction of constraints, so that the elements' types are asked for only of sequences.
+template <class Left, class Right>
+concept comparable_sequences = sequence<Left> && sequence<Right> &&
+    comparable<std::ranges::range_value_t<const Left>, std::ranges::range_value_t<const Right>>;
+
 // The first index at which two sequences differ, and their lengths.
 template <class Left, class Right>
 std::string sequence_difference(const Left& left, const Right& right) {
@@ -62,9 +67,7 @@ std::string equality_failure(const Left& left, const Right& right) {
         const std::optional<std::string_view> left_text = debugrepr::text_of(left);
         const std::optional<std::string_view> right_text = debugrepr::text_of(right);
         if (left_text && right_text) message += line_difference(*left_text, *right_text);
-    } else if constexpr (sequence<Left> && sequence<Right> &&
-                         comparable<std::ranges::range_value_t<const Left>,
-                                    std::ranges::range_value_t<const Right>>) {
+    } else if constexpr (comparable_sequences<Left, Right>) {
         if (shown_left.size() >= glanceable_width || shown_right.size() >= glanceable_width) {
             message += sequence_difference(left, right);
         }
