@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -114,6 +115,73 @@ void passing_runner_expect(benchmark::State& state) {
     });
 }
 BENCHMARK(passing_runner_expect);
+
+// Integers of different signedness, compared by value.
+void passing_check_ge_mixed_signedness(benchmark::State& state) {
+    unsigned size = 3;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(size);
+        runner::check_ge(size, -1);
+    });
+}
+BENCHMARK(passing_check_ge_mixed_signedness);
+
+void passing_check_near_ulps(benchmark::State& state) {
+    double value = 0.1 + 0.2;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        runner::check_near_ulps(value, 0.3);
+    });
+}
+BENCHMARK(passing_check_near_ulps);
+
+void passing_runner_check(benchmark::State& state) {
+    int value = 3;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        RUNNER_CHECK(value == 3);
+    });
+}
+BENCHMARK(passing_runner_check);
+
+// What the checks of exceptions cost themselves: the exception thrown here holds nothing, and the
+// runtime takes its storage from malloc, which this count leaves out, so allocs/op is the check's.
+struct Refused {};
+
+void passing_check_throws(benchmark::State& state) {
+    int calls = 0;
+    measure(state, [&] {
+        runner::check_throws<Refused>([&] {
+            benchmark::DoNotOptimize(++calls);
+            throw Refused{};
+        });
+    });
+}
+BENCHMARK(passing_check_throws);
+
+// With a text the message must contain, read from what() where it stands.
+struct Full : std::exception {
+    const char* what() const noexcept override { return "the shelf is full"; }
+};
+
+void passing_check_throws_with_text(benchmark::State& state) {
+    int calls = 0;
+    measure(state, [&] {
+        runner::check_throws<std::exception>(
+            [&] {
+                benchmark::DoNotOptimize(++calls);
+                throw Full{};
+            },
+            "full");
+    });
+}
+BENCHMARK(passing_check_throws_with_text);
+
+void passing_expect_no_throw(benchmark::State& state) {
+    int calls = 0;
+    measure(state, [&] { runner::expect_no_throw([&] { benchmark::DoNotOptimize(++calls); }); });
+}
+BENCHMARK(passing_expect_no_throw);
 
 }  // namespace
 

@@ -14,8 +14,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
@@ -143,24 +145,26 @@ std::string current_exception_description();
 
 template <class Expected, class Callable>
 std::optional<std::string> throws_verdict(Callable&& callable, const char* must_contain) {
-    const std::string wanted = "an exception of type " + type_name(typeid(Expected));
+    // Named only when the check fails: a passing check allocates nothing.
+    const auto wanted = [] { return "an exception of type " + type_name(typeid(Expected)); };
     try {
         std::forward<Callable>(callable)();
     } catch (const Expected& error) {
         if (must_contain == nullptr) return std::nullopt;
-        std::string what;
+        std::string_view what;
         if constexpr (std::is_base_of_v<std::exception, Expected>) what = error.what();
-        if (what.find(must_contain) != std::string::npos) return std::nullopt;
-        return "the call threw " + wanted + " whose message does not contain the expected text\n" +
+        if (what.find(must_contain) != std::string_view::npos) return std::nullopt;
+        return "the call threw " + wanted() +
+               " whose message does not contain the expected text\n" +
                "            message: " + repr(what) +
                "\nexpected to contain: " + repr(std::string_view(must_contain));
     } catch (const CheckFailure&) {
         throw;  // a check failed inside the call: not the exception asked about
     } catch (...) {
-        return "expected the call to throw " + wanted + ", it threw " +
+        return "expected the call to throw " + wanted() + ", it threw " +
                current_exception_description();
     }
-    return "expected the call to throw " + wanted + ", it returned";
+    return "expected the call to throw " + wanted() + ", it returned";
 }
 
 template <class Callable>
