@@ -187,7 +187,6 @@ struct Plain {
     double weight;
     std::vector<int> sizes;
 };
-constexpr std::string_view tag = "t";
 const Plain plain_rows[] = {{"a", 0.5, {1, 2}}};
 void fails_plain(const Plain&) {
     runner::fail("no");

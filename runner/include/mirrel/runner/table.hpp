@@ -193,7 +193,7 @@ class TableTests {
         const Row& row = Rows[Index];
         const detail::ShownRow<Row> shown{row};
         const context note("row ", shown);
-        return run_test_case([&row] { return Body(row); });
+        return run_test_case([] { return Body(Rows[Index]); });
     }
 
     std::array<std::string, row_count> names_;
