@@ -1,5 +1,6 @@
 // What a test may declare after its name.
 #include <string>
+#include <vector>
 
 #include <mirrel/runner/register.hpp>
 
@@ -29,6 +30,16 @@ RUNNER_TEST(stocks_a_whole_week, .test_type = runner::TestType::integration) {
     pantry::Pantry shelf;
     for (int day = 1; day <= 7; ++day) shelf.add("bread", 1, 2.5);
     runner::check_eq(shelf.count_of("bread"), 7);
+}
+
+// Runs with no other test beside it: it reads the journal that every Pantry writes to, which
+// the tests running in parallel would otherwise add to while it looks.
+RUNNER_TEST(the_journal_keeps_the_order, .exclusive = true) {
+    pantry::clear_journal();
+    pantry::Pantry shelf;
+    shelf.add("tea", 2, 4.5);
+    shelf.take("tea", 1);
+    runner::check_eq(pantry::journal(), std::vector<std::string>{"add 2 tea", "take 1 tea"});
 }
 
 }  // namespace

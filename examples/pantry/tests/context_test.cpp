@@ -1,6 +1,7 @@
-// Which row failed: a runner::context note joins every failure inside its scope, helper
-// functions included, outermost first. It costs a few stores when nothing fails.
-#include <optional>
+// Which step of a loop failed: a runner::context note joins every failure inside its scope,
+// helper functions included, outermost first. It costs a few stores when nothing fails. (A
+// table of fixed cases is better as a table of tests: tables_test.cpp.)
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -10,31 +11,7 @@
 
 namespace {
 
-struct CountRow {
-    std::string_view typed;
-    std::optional<int> count;
-};
-
-const std::vector<CountRow> count_rows{
-    {"1", 1},
-    {"12", 12},
-    {"9999", 9999},
-    {"0", std::nullopt},
-    {"10000", std::nullopt},
-    {"-3", std::nullopt},
-    {"3 ", std::nullopt},
-    {"", std::nullopt},
-    {"two", std::nullopt},
-};
-
-RUNNER_TEST(reads_counts_as_people_type_them) {
-    for (const CountRow& row : count_rows) {
-        runner::context note("typed ", row.typed);  // "typed \"3 \"" in a failure
-        runner::expect_eq(pantry::parse_count(row.typed), row.count);
-    }
-}
-
-// A helper's failure names the row that called it.
+// A helper's failure carries the notes of the loop that called it.
 void expect_stocked(const pantry::Pantry& shelf, std::string_view name, int count) {
     runner::expect_eq(shelf.count_of(name), count);
 }
@@ -53,9 +30,13 @@ RUNNER_TEST(each_delivery_adds_up) {
 }
 
 // What a note looks like in a failure: this test is expected to fail with it.
-RUNNER_TEST(a_note_names_the_failing_row, .should_fail = "context: typed \"12\"") {
-    runner::context note("typed ", std::string_view("12"));
-    runner::check_eq(pantry::parse_count("12"), 21);
+RUNNER_TEST(a_note_names_the_failing_day, .should_fail = "context: day 2") {
+    pantry::Pantry shelf;
+    for (int day = 1; day <= 3; ++day) {
+        runner::context note("day ", day);
+        shelf.add("tea", 1, 4.5);
+        runner::check_lt(shelf.count_of("tea"), 2);  // fails on the second day
+    }
 }
 
 }  // namespace

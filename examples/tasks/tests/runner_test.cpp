@@ -13,8 +13,8 @@ RUNNER_TEST(tasks_are_listed_in_their_order) {
 }
 
 RUNNER_TEST(a_task_runs_as_often_as_asked) {
-    runner::check_eq(tasks::run_task("greet", 2), std::string("hello\nhello\n"));
-    runner::check_eq(tasks::run_task("count", 0), std::string());
+    runner::check_eq(tasks::run_task("greet", 2), "hello\nhello\n");
+    runner::check_eq(tasks::run_task("count", 0), "");
 }
 
 RUNNER_TEST(an_unknown_task_runs_nothing) {
