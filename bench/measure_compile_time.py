@@ -2,7 +2,8 @@
 """What 100 tests cost to compile: written with the runner's checks, and the same tests written
 with GoogleTest, side by side.
 
-Generates both files (the same ten kinds of test, ten of each, with the same values), then
+Generates both files (the same eleven kinds of test, about nine of each, with the same values;
+a table is a test of three rows, a value-parameterised suite for GoogleTest), then
 compiles each to an object file with g++ -O0 -std=c++20, whole (preprocessing, parsing,
 instantiation, code generation), alternating the two so that load from other processes falls on
 both alike. Prints the median and the fastest of each, in wall time and in the compiler's
@@ -11,6 +12,7 @@ processor time (steadier on a shared machine), and the ratios of the medians; wi
 most time in (-ftime-report).
 
     bench/measure_compile_time.py [--runs N] [--compiler g++] [--keep DIR] [--profile]
+                                  [--without-tables]
 
 Run from anywhere; the runner's headers are taken from this source tree, GoogleTest's from the
 system (libgtest-dev).
@@ -109,6 +111,16 @@ KINDS = [
      "    const std::map<std::string, int> counts{{{{\"a\", {i}}}, {{\"b\", 1}}}};\n"
      "    EXPECT_EQ(counts, (std::map<std::string, int>{{{{\"a\", {i}}}, {{\"b\", 1}}}}));\n"
      "    ASSERT_EQ(counts.at(\"b\"), 1);\n"),
+    ("table",
+     "constexpr Row rows_{i}[] = {{{{\"a\", {i}, {i} + 1}}, {{\"b\", 2, 3}}, {{\"c\", -{i}, 1 - {i}}}}};\n"
+     "RUNNER_TABLE_TEST(table_{i}, rows_{i}, row) {{\n"
+     "    runner::check_eq(row.value + 1, row.next);\n",
+     "class Table{i} : public ::testing::TestWithParam<Row> {{}};\n"
+     "INSTANTIATE_TEST_SUITE_P(Rows, Table{i}, ::testing::Values(Row{{\"a\", {i}, {i} + 1}},\n"
+     "                         Row{{\"b\", 2, 3}}, Row{{\"c\", -{i}, 1 - {i}}}));\n"
+     "TEST_P(Table{i}, table_{i}) {{\n"
+     "    const Row& row = GetParam();\n"
+     "    ASSERT_EQ(row.value + 1, row.next);\n"),
     ("mixed",
      "    const std::string word(static_cast<std::size_t>({i} % 9 + 1), 'x');\n"
      "    runner::expect_lt(word.size(), 10u);\n"
@@ -121,12 +133,26 @@ KINDS = [
 ]
 
 
-def generate(count=100):
-    ours = [PRELUDE, "\n#include <mirrel/runner/register.hpp>\n\nnamespace {\n"]
-    gtest = [PRELUDE, "\n#include <gtest/gtest.h>\n\nnamespace {\n"]
+ROW = """
+struct Row {
+    const char* name;
+    int value;
+    int next;
+};
+"""
+
+
+def generate(kinds, count=100):
+    ours = [PRELUDE, "\n#include <mirrel/runner/register.hpp>\n#include <mirrel/runner/table.hpp>\n",
+            "\nnamespace {\n", ROW]
+    gtest = [PRELUDE, "\n#include <gtest/gtest.h>\n\nnamespace {\n", ROW]
     for i in range(count):
-        kind, our_body, their_body = KINDS[i % len(KINDS)]
+        kind, our_body, their_body = kinds[i % len(kinds)]
         name = f"{kind}_{i}"
+        if kind == "table":  # the declarations come with the body
+            ours.append(f"\n{our_body.format(i=i)}}}\n")
+            gtest.append(f"\n{their_body.format(i=i)}}}\n")
+            continue
         ours.append(f"\nRUNNER_TEST({name}) {{\n{our_body.format(i=i)}}}\n")
         gtest.append(f"\nTEST(Generated, {name}) {{\n{their_body.format(i=i)}}}\n")
     ours.append("\n}  // namespace\n")
@@ -182,13 +208,16 @@ def main():
     parser.add_argument("--compiler", default="g++")
     parser.add_argument("--keep", help="write the generated files here and keep them")
     parser.add_argument("--profile", action="store_true")
+    parser.add_argument("--without-tables", action="store_true",
+                        help="the checks alone: no table kind (ten kinds of ten tests)")
     options = parser.parse_args()
+    kinds = [kind for kind in KINDS if not (options.without_tables and kind[0] == "table")]
 
     work = options.keep or tempfile.mkdtemp(prefix="compile-time-")
     os.makedirs(work, exist_ok=True)
     sources = {"runner checks": os.path.join(work, "ours.cpp"),
                "GoogleTest": os.path.join(work, "gtest.cpp")}
-    for path, text in zip(sources.values(), generate()):
+    for path, text in zip(sources.values(), generate(kinds)):
         with open(path, "w") as file:
             file.write(text)
 
@@ -197,7 +226,8 @@ def main():
         for name, source in sources.items():
             samples[name].append(
                 timed(compile_command(options.compiler, source, source[:-4] + ".o")))
-    print(f"100 tests, {options.compiler} -O0 -std=c++20 -c, {options.runs} runs alternating")
+    print(f"100 tests of {len(kinds)} kinds, {options.compiler} -O0 -std=c++20 -c,"
+          f" {options.runs} runs alternating")
     print("                  wall: median  fastest   processor: median  fastest")
     for name, runs in samples.items():
         walls, cpus = [wall for wall, _ in runs], [cpu for _, cpu in runs]

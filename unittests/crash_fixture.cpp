@@ -73,7 +73,7 @@ constexpr TestDescriptor starts_a_program = make(
     "starts_a_program",
     [] {
         return runner::run_test_case(
-            [] { RUNNER_CHECK(std::system("echo from a child program") == 0); });
+            [] { runner::check_eq(std::system("echo from a child program"), 0); });
     },
     __LINE__);
 constexpr TestDescriptor terminates = make(

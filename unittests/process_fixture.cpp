@@ -45,7 +45,7 @@ pid_t start_sleeper(const char* seconds) {
     char sleep[] = "sleep";
     char* argv[] = {sleep, const_cast<char*>(seconds), nullptr};
     pid_t pid = 0;
-    RUNNER_CHECK(posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) == 0);
+    runner::check_eq(posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ), 0);
     return pid;
 }
 
@@ -68,7 +68,7 @@ RUNNER_TEST(blocks_until_released) {
 // copy would.
 RUNNER_TEST(forks_and_returns) {
     const pid_t copy = fork();
-    RUNNER_CHECK(copy >= 0);
+    runner::check_ge(copy, 0);
     if (copy > 0) waitpid(copy, nullptr, 0);
 }
 
