@@ -57,8 +57,8 @@ struct InProcessCrash {
 const std::string bad_access_cause = "crashed with exception 0xC0000005 (access violation)";
 // Under Wine a process takes a few hundred milliseconds to start.
 const std::string slow_threshold_ms = "800";
-// The C runtime writes each printf through to a pipe at once.
-const std::string printf_then_fails_output = "printed with printf\nand to stderr";
+// The C runtime numbers its signals in its own way.
+const std::string abort_cause = "killed by signal 22 (SIGABRT)";
 const std::string shell_line_end = "\r\n";
 // Wine ends a thread that overflows its stack by rules of its own: a runner's process hangs, a
 // child ends with whatever status Wine picks. Only that the overflow fails its test alone is
@@ -104,9 +104,7 @@ bool junit_is_well_formed(const std::string& xml) {
 #else
 const std::string bad_access_cause = "killed by signal 11 (SIGSEGV)";
 const std::string slow_threshold_ms = "100";
-// C stdio buffers standard output fully when it is a pipe, as it is for any program whose output
-// is collected, so the unbuffered standard error comes first.
-const std::string printf_then_fails_output = "and to stderr\nprinted with printf";
+const std::string abort_cause = "killed by signal 6 (SIGABRT)";
 const std::string shell_line_end = "\n";
 const bool stack_overflow_checked_in_process = true;
 const std::string stack_overflow_cause = "killed by signal 11 (SIGSEGV)";
@@ -175,7 +173,7 @@ test terminates ... FAILED
 failures:
 
 ---- aborts stdout ----
-note: aborted
+note: )" + abort_cause + R"(
 
 ---- calls_exit stdout ----
 note: exited with status 3 before the test finished
@@ -189,7 +187,8 @@ assertion `left == right` failed
 note: run with `MIRREL_BACKTRACE=1` environment variable to display a backtrace
 
 ---- printf_then_fails stdout ----
-)" + printf_then_fails_output + R"(
+printed with printf
+and to stderr
 
 thread 'printf_then_fails' (TID) panicked at unittests/crash_fixture.cpp:51:COL:
 assertion failed: 1 + 1 == 3
@@ -199,7 +198,7 @@ note: )" + bad_access_cause + R"(
 
 ---- terminates stdout ----
 terminate called without an active exception
-note: aborted
+note: )" + abort_cause + R"(
 
 
 failures:

@@ -42,7 +42,10 @@ void PrintTo(const Options& o, std::ostream* out) {
          << " report_time=" << o.report_time << " ensure_time=" << o.ensure_time
          << " shuffle=" << o.shuffle
          << " seed=" << (o.shuffle_seed ? std::to_string(*o.shuffle_seed) : "-")
-         << " thresholds=" << o.time_thresholds.unit.has_value() << "}";
+         << " thresholds=" << o.time_thresholds.unit.has_value()
+         << " timeout=" << (o.test_timeout ? std::to_string(o.test_timeout->count()) : "-")
+         << "ns budget=" << (o.host_time_budget ? std::to_string(o.host_time_budget->count()) : "-")
+         << "ns}";
 }
 
 namespace {
@@ -99,8 +102,8 @@ constexpr TimeThreshold threshold(int warn, int critical) {
 const TimeThresholds default_thresholds{threshold(50, 100), threshold(500, 1000),
                                         threshold(500, 1000)};
 
-const std::vector<Case>& cases() {
-    static const std::vector<Case> table = {
+std::vector<Case> make_cases() {
+    std::vector<Case> table = {
         // Words, filters and values.
         {"nothing", {}, {}, options([](Options&) {})},
         {"free words are filters, -- ends options",
@@ -444,6 +447,63 @@ const std::vector<Case>& cases() {
          {{"MIRREL_TEST_TIME_UNIT", "junk"}},
          options([](Options&) {})},
     };
+    // The test timeout and the host's budget: seconds, a fraction allowed, above 0.
+    using std::chrono::milliseconds, std::chrono::nanoseconds, std::chrono::seconds;
+    const struct {
+        const char* value;
+        std::optional<nanoseconds> seconds;  // empty: refused
+    } limits[] = {
+        {"30", seconds(30)},
+        {"0.5", milliseconds(500)},
+        {".25", milliseconds(250)},
+        {"2.", seconds(2)},
+        {"0.000000001", nanoseconds(1)},
+        {"1.0000000019", seconds(1) + nanoseconds(1)},  // past nanoseconds: dropped
+        {"1000000000", seconds(1'000'000'000)},
+        {"1000000000.5", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"0", std::nullopt},
+        {"0.0000000001", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 1", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"30s", std::nullopt},
+    };
+    for (const auto& limit : limits) {
+        for (const auto& [name, field] : {std::pair{"MIRREL_TEST_TIMEOUT", &Options::test_timeout},
+                                          std::pair{"TEST_TIMEOUT", &Options::host_time_budget}}) {
+            const std::string label = std::string(name) + "=" + limit.value;
+            if (limit.seconds) {
+                table.push_back({label,
+                                 {},
+                                 {{name, limit.value}},
+                                 options([member = field, seconds = *limit.seconds](Options& o) {
+                                     o.*member = seconds;
+                                 })});
+            } else {
+                table.push_back(
+                    {label,
+                     {},
+                     {{name, limit.value}},
+                     error(std::string(name) + " is `" + limit.value +
+                           "`, should be a number of seconds above 0 and at most 1000000000, "
+                           "such as `30` or `0.5`")});
+            }
+        }
+    }
+    table.push_back({"command line checked before the timeout",
+                     {"--color", "red"},
+                     {{"MIRREL_TEST_TIMEOUT", "junk"}},
+                     error("argument for --color must be auto, always, or never (was red)")});
+    return table;
+}
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = make_cases();
     return table;
 }
 
@@ -647,6 +707,9 @@ TEST(EnvironmentTable, ReadingsKeepTheirReasons) {
               problem(Kind::warn_after_critical, Variable::time_unit, "5,3"));
     EXPECT_EQ(read("MIRREL_TEST_TIME_DOCTEST", "5").time_doctest,
               problem(Kind::not_a_time_threshold, Variable::time_doctest, "5"));
+    EXPECT_EQ(read("TEST_TIMEOUT", "0.5").host_time_budget, std::chrono::nanoseconds(500'000'000));
+    EXPECT_EQ(read("MIRREL_TEST_TIMEOUT", "0").test_timeout,
+              problem(Kind::not_a_time_limit, Variable::test_timeout, "0"));
     // The gate is a presence: even "0" opens it. Switches are off only for "0".
     EXPECT_TRUE(read("MIRREL_TEST_UNSTABLE", "0").unstable);
     EXPECT_FALSE(read("MIRREL_TEST_ISOLATE", "0").isolate);

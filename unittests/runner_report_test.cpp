@@ -267,7 +267,7 @@ std::string junit_document(const std::vector<TestResult>& results) {
             report_format(OutputFormat::junit).make_report({out, options, "suite", false});
         for (const TestResult& result : results) report->on_test_result(result);
         const std::vector<TestResult> none;
-        report->on_run_end({RunCounts{}, nanoseconds(0), none, none, none, nullptr});
+        report->on_run_end({RunCounts{}, nanoseconds(0), none, none, none, none, nullptr});
     }
     std::rewind(file);
     std::string text;

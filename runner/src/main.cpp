@@ -1,6 +1,7 @@
 #include "mirrel/runner/main.hpp"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,8 +102,9 @@ std::string program_name(const std::vector<std::string>& args) {
 }
 
 int run(const Options& options, const std::vector<TestDescriptor>& tests, const std::string& suite,
-        const std::string& program_path, const RunConfig& config, ReportStream& out,
-        ReportOpening& opening, std::unique_ptr<LogFileReport> log_file) {
+        const std::string& program_path, const RunConfig& config,
+        std::chrono::steady_clock::time_point program_start, ReportStream& out,
+        ReportOpening& opening, std::unique_ptr<LogFileReport> log_file, bool& threads_left) {
     if (!options.shard) return opening.stop(describe(options.shard.reason()));
     Selection selection = select_tests(tests, options);
     if (*options.shard) acknowledge_sharding(options.environment.shard_status_file);
@@ -111,13 +113,14 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
         return finish_output(out, exit_success);
     }
 
-    FailureReporting failures(options.environment.backtrace);
+    // Shared with the tests' threads, which may outlive the run.
+    const auto failures = std::make_shared<FailureReporting>(options.environment.backtrace);
     if (!options.worker_count) {
         // Reported like a failed check of the runner's own thread, before any test starts.
         opening.close_line();
         const StackTrace here = StackTrace::capture();
-        std::cerr << failures.report("main", current_os_thread_id(), SourceLocation::current(),
-                                     describe(options.worker_count.reason()), &here)
+        std::cerr << failures->report("main", current_os_thread_id(), SourceLocation::current(),
+                                      describe(options.worker_count.reason()), &here)
                   << std::flush;
         return finish_output(out, exit_failure);
     }
@@ -127,6 +130,8 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
     plan.shuffle_seed = order_for_run(selection, options);
     plan.program_name = program_path;
     plan.registry = tests;
+    if (options.host_time_budget)
+        plan.run_deadline = run_deadline(program_start, *options.host_time_budget);
 
     ListenerGroup listeners;
     const ReportContext context{out, options, suite,
@@ -148,17 +153,29 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
                       capture ? &*capture : nullptr, failures, listeners);
     capture.reset();
 
+    for (const std::string& name : outcome.left_running) {
+        std::cerr << "note: the test `" << debugrepr::escape_for_message(name)
+                  << "` timed out and is still running; the program ends without waiting for it\n";
+    }
+    std::cerr << std::flush;
+    threads_left = !outcome.left_running.empty();
+
     if (outcome.write_error) {
         return report_error("io error when listing tests: " + outcome.write_error->message());
     }
-    return finish_output(out, outcome.counts.failed == 0 ? exit_success : exit_failure);
+    return finish_output(out, outcome.counts.succeeded() ? exit_success : exit_failure);
 }
 
 // What a test program's registry must be before anything is listed or run.
 enum class NameRule { unique, any };
 
+int run_marked(const std::vector<std::string>& args, const std::vector<TestDescriptor>& tests,
+               const EnvironmentSettings& environment, const RunConfig& config,
+               std::chrono::steady_clock::time_point program_start, bool& threads_left);
+
 int run_program(const std::vector<std::string>& args, Registry registry, const Environment& env,
                 const RunConfig& config, NameRule names) {
+    const auto program_start = std::chrono::steady_clock::now();
     // The one reading of the environment.
     const EnvironmentSettings environment = read_environment(env);
     // A process the runner started for one test runs that test and nothing else: it leaves the
@@ -170,8 +187,31 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
         for (const std::string& problem : duplicates) report_error(problem);
         if (!duplicates.empty()) return exit_failure;
     }
-    const PrematureExitMarker running(environment.premature_exit_file);
-    if (!running.created()) return report_error(describe(running.created().reason()));
+    // The run works on its own copies, whatever happens to the registry meanwhile.
+    std::vector<TestDescriptor> tests;
+    tests.reserve(registry.size());
+    for (const TestDescriptor* test : registry) tests.push_back(*test);
+
+    bool threads_left = false;
+    int status = exit_success;
+    {
+        const PrematureExitMarker running(environment.premature_exit_file);
+        if (!running.created()) return report_error(describe(running.created().reason()));
+        status = run_marked(args, tests, environment, config, program_start, threads_left);
+    }
+    if (threads_left) {
+        // A test's thread that would not end is still running: the program ends now, its report
+        // whole and its marker removed, without destroying what that thread may be using.
+        std::cout.flush();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+int run_marked(const std::vector<std::string>& args, const std::vector<TestDescriptor>& tests,
+               const EnvironmentSettings& environment, const RunConfig& config,
+               std::chrono::steady_clock::time_point program_start, bool& threads_left) {
     prepare_standard_streams();
     ReportStream out(stdout);
 
@@ -202,13 +242,8 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
         log_file = std::move(created).value();
     }
 
-    // The run works on its own copies, whatever happens to the registry meanwhile.
-    std::vector<TestDescriptor> tests;
-    tests.reserve(registry.size());
-    for (const TestDescriptor* test : registry) tests.push_back(*test);
-
     return run(options, tests, program_name(args), args.empty() ? std::string() : args.front(),
-               config, out, opening, std::move(log_file));
+               config, program_start, out, opening, std::move(log_file), threads_left);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 // Where the calling thread's writes go while one of its tests is capturing; each thread reads
 // and sets only its own.
-thread_local TestOutput* sink_of_this_thread = nullptr;
+thread_local CaptureSink* sink_of_this_thread = nullptr;
 
 }  // namespace
 
@@ -48,15 +48,16 @@ class StreamRouting::Buffers {
       protected:
         int_type overflow(int_type c) override {
             if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-            if (TestOutput* sink = sink_of_this_thread) {
-                sink->push_back(traits_type::to_char_type(c));
+            if (CaptureSink* sink = sink_of_this_thread) {
+                const char byte = traits_type::to_char_type(c);
+                sink->append(std::string_view(&byte, 1));
                 return c;
             }
             return real()->sputc(traits_type::to_char_type(c));
         }
 
         std::streamsize xsputn(const char* text, std::streamsize count) override {
-            if (TestOutput* sink = sink_of_this_thread) {
+            if (CaptureSink* sink = sink_of_this_thread) {
                 sink->append(std::string_view(text, static_cast<std::size_t>(count)));
                 return count;
             }
@@ -89,7 +90,7 @@ StreamRouting::StreamRouting() {
 // Routing stays installed: with no test capturing, every write reaches the real stream.
 StreamRouting::~StreamRouting() = default;
 
-StreamRouting::Scope::Scope(StreamRouting& /*capture*/, TestOutput& sink) {
+StreamRouting::Scope::Scope(StreamRouting& /*capture*/, CaptureSink& sink) {
     sink_of_this_thread = &sink;
 }
 
@@ -97,7 +98,7 @@ StreamRouting::Scope::~Scope() {
     sink_of_this_thread = nullptr;
 }
 
-const TestOutput* StreamRouting::output_of_this_thread() {
+CaptureSink* StreamRouting::capturing_sink() {
     return sink_of_this_thread;
 }
 

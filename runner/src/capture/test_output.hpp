@@ -17,6 +17,8 @@ class TestOutput {
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Whether what follows starts a line of its own: nothing was written, or a line break last.
+    bool ends_line() const { return chunks_.empty() || chunks_.back().ends_with('\n'); }
 
     // Calls `f(std::string_view)` for each stored piece, in order.
     template <class F>

@@ -1,5 +1,6 @@
 #include "execute/child_strategy.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <deque>
@@ -12,10 +13,10 @@
 
 namespace runner {
 
-// The platforms differ in how a child ends and in the names of signals, not in how that is told.
+// The platforms differ in how a child ends and in the names of signals, not in how that is told:
+// every signal, an abort's included, reads "killed by signal N (NAME)".
 std::string describe_early_end(const ChildEnd& end) {
     if (end.how == ChildEnd::How::signalled) {
-        if (end.code == SIGABRT) return "aborted";
         std::string cause = "killed by signal " + std::to_string(end.code);
         if (const std::string_view name = signal_name(end.code); !name.empty()) {
             cause.append(" (").append(name).append(")");
@@ -63,6 +64,29 @@ class ChildStrategy : public TestStrategy {
         started_.erase(found);
         return FinishedTest{
             run->id, invocation_of(*started.test, std::move(*run), Clock::now() - started.at)};
+    }
+
+    StoppedTest stop(std::size_t id) override {
+        const auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
+                                          [&](const Waiting& w) { return w.id == id; });
+        if (waiting != waiting_.end()) {
+            // Never started: nothing to end, nothing it wrote.
+            waiting_.erase(waiting);
+            return {};
+        }
+        const auto found = started_.find(id);
+        if (found == started_.end()) return {};
+        const Started started = found->second;
+        started_.erase(found);
+        std::optional<ChildRun> run = children_.end(id);
+        if (!run) return {};
+        if (!run->ended_by_runner) {
+            return {invocation_of(*started.test, std::move(*run), Clock::now() - started.at),
+                    false};
+        }
+        StoppedTest stopped;
+        stopped.invocation.output.append(run->output);
+        return stopped;
     }
 
   private:

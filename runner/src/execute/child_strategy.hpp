@@ -19,9 +19,9 @@ std::unique_ptr<TestStrategy> child_process_strategy(std::string program_name,
                                                      std::span<const TestDescriptor> registry,
                                                      bool capture, FailureReporting& failures);
 
-// Why a child ended before its test did, as the test's failure note says it: "aborted",
-// "killed by signal 11 (SIGSEGV)", "crashed with exception 0xC0000005 (access violation)",
-// "exited with status 3 before the test finished".
+// Why a child ended before its test did, as the test's failure note says it:
+// "killed by signal 6 (SIGABRT)", "killed by signal 11 (SIGSEGV)", "crashed with exception
+// 0xC0000005 (access violation)", "exited with status 3 before the test finished".
 std::string describe_early_end(const ChildEnd& end);
 
 }  // namespace runner

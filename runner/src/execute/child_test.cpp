@@ -60,6 +60,17 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
     std::_Exit(written ? exit_success : exit_failure);
 }
 
+// What the test writes reaches the runner as it is written, byte for byte and in the order
+// written across both streams: a crash, an abort, _exit or the end of its time limit loses none
+// of it. C stdio would otherwise buffer standard output fully on the pipe, and the stream
+// objects keep their own buffers once a program stops syncing them with stdio.
+void write_through_standard_streams() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    std::cout.setf(std::ios::unitbuf);
+    std::clog.setf(std::ios::unitbuf);
+}
+
 }  // namespace
 
 Expected<const TestDescriptor*, ChildEntryProblem> entry_for_child(
@@ -112,6 +123,7 @@ void run_as_child(const std::vector<std::string>& args, Registry registry,
     }
     const TestDescriptor* test = *entry;
     name_this_thread(test->name);
+    write_through_standard_streams();
 
     // Nothing but this test runs here: an expectation any of its threads fails is the test's.
     ExpectationLog expectations;

@@ -17,7 +17,8 @@
 
 namespace runner {
 
-enum class ResultKind { ok, failed, ignored, time_limit_exceeded };
+// not_run: the run's time (its host's budget) ran out before the test could start.
+enum class ResultKind { ok, failed, ignored, time_limit_exceeded, not_run };
 
 struct TestResult {
     const TestDescriptor* test = nullptr;
@@ -49,6 +50,10 @@ struct RunCounts {
     std::size_t measured = 0;
     std::size_t filtered_out = 0;
     std::size_t total = 0;
+    std::size_t not_run = 0;  // selected, but the run's time ran out before they started
+
+    // Whether the run has succeeded: every selected test ran, and none failed.
+    bool succeeded() const { return failed == 0 && not_run == 0; }
 };
 
 struct RunEnd {
@@ -57,6 +62,7 @@ struct RunEnd {
     const std::vector<TestResult>& successes;  // filled only when successes are shown
     const std::vector<TestResult>& failures;
     const std::vector<TestResult>& time_failures;
+    const std::vector<TestResult>& not_run;
     // Set when exactly one test was selected: the report names it after the summary if it
     // was ignored with a message.
     const TestResult* only_result = nullptr;
@@ -71,7 +77,8 @@ class RunListener {
     virtual void on_test_start(const TestDescriptor&) {}
     // A test has been running longer than the slow threshold; fired once per test.
     virtual void on_slow_test(const TestDescriptor&) {}
-    // A test finished (or was skipped as ignored).
+    // A test finished (or was skipped as ignored, or was not run for want of time, in which case
+    // no start came before).
     virtual void on_test_result(const TestResult&) {}
     // Every started test has finished.
     virtual void on_run_end(const RunEnd&) {}

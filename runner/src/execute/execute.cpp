@@ -50,14 +50,23 @@ class Executor : public ProcessExitListener {
             while (!stop_starting_ && next < order.size() &&
                    running_.size() < std::max<std::size_t>(plan_.worker_count, 1) &&
                    may_start_now(order[next])) {
+                if (run_deadline_passed()) {
+                    run_out_of_time();
+                    break;
+                }
                 start(order[next++]);
             }
             if (!running_.empty()) wait_for_progress();
         }
+        // What the run had no time for is reported all the same: a host reading the report
+        // sees every selected test.
+        if (time_ran_out_) {
+            for (; next < order.size(); ++next) report_unstarted(order[next]);
+        }
 
         end_run();
         hold_.unlock();
-        return {counts_, write_error_};
+        return {counts_, write_error_, strategy_.left_running()};
     }
 
     // The process is exiting from a test (or from a thread a test started): name the test on
@@ -94,9 +103,10 @@ class Executor : public ProcessExitListener {
             // What the exiting test wrote before it exited is this thread's to read; the others'
             // tests are still writing theirs.
             if (test == exiting_test && capture_ != nullptr) {
-                if (const TestOutput* output = StreamRouting::output_of_this_thread();
-                    output != nullptr && !output->empty()) {
-                    result.output = std::make_shared<const TestOutput>(*output);
+                if (CaptureSink* sink = StreamRouting::capturing_sink()) {
+                    TestOutput output = sink->copy();
+                    if (!output.empty())
+                        result.output = std::make_shared<const TestOutput>(std::move(output));
                 }
             }
             report(std::move(result));
@@ -158,24 +168,92 @@ class Executor : public ProcessExitListener {
     void wait_for_progress() {
         for (;;) {
             hold_.unlock();
-            std::optional<FinishedTest> finished = strategy_.wait(next_slow_deadline());
+            std::optional<FinishedTest> finished = strategy_.wait(next_wake());
             hold_.lock();
             if (finished) {
                 complete(std::move(*finished));
                 return;
             }
             announce_slow_tests();
+            if (stop_tests_out_of_time()) return;
         }
     }
 
-    std::optional<Clock::time_point> next_slow_deadline() const {
-        std::optional<Clock::time_point> earliest;
+    // The first moment something is due: a slow-test notice, a test's time limit, the run's
+    // deadline.
+    std::optional<Clock::time_point> next_wake() const {
+        std::optional<Clock::time_point> earliest = plan_.run_deadline;
+        auto consider = [&](Clock::time_point at) {
+            if (!earliest || at < *earliest) earliest = at;
+        };
         for (const Running& running : running_) {
-            if (running.announced) continue;
-            const auto deadline = running.started + slow_threshold_;
-            if (!earliest || deadline < *earliest) earliest = deadline;
+            if (!running.announced) consider(running.started + slow_threshold_);
+            if (options_.test_timeout) consider(running.started + *options_.test_timeout);
         }
         return earliest;
+    }
+
+    bool run_deadline_passed() const {
+        return plan_.run_deadline && Clock::now() >= *plan_.run_deadline;
+    }
+
+    // Stops the tests whose time is up; whether any was.
+    bool stop_tests_out_of_time() {
+        if (run_deadline_passed()) {
+            run_out_of_time();
+            return true;
+        }
+        if (!options_.test_timeout) return false;
+        const auto now = Clock::now();
+        bool stopped = false;
+        for (std::size_t i = 0; i < running_.size();) {
+            if (now < running_[i].started + *options_.test_timeout) {
+                ++i;
+                continue;
+            }
+            const Running overdue = running_[i];
+            running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(i));
+            stop(overdue, timed_out_text(*options_.test_timeout));
+            stopped = true;
+        }
+        return stopped;
+    }
+
+    // The host's budget is nearly spent: whatever runs fails as timed out, nothing more starts,
+    // and the tests not started are reported as not run.
+    void run_out_of_time() {
+        // After a failure under --fail-fast (or a report that cannot be written) the tests not
+        // started were given up already, for that reason.
+        if (!stop_starting_) time_ran_out_ = true;
+        stop_starting_ = true;
+        const auto now = Clock::now();
+        while (!running_.empty()) {
+            const Running running = running_.front();
+            running_.erase(running_.begin());
+            stop(running, run_out_of_time_text(now - running.started));
+        }
+    }
+
+    void stop(const Running& running, std::string note) {
+        StoppedTest stopped = strategy_.stop(running.id);
+        if (stopped.cut_short) {
+            stopped.invocation.crash = std::move(note);
+            stopped.invocation.elapsed = Clock::now() - running.started;
+        }
+        report(judge_with_time_limit(*running.test, std::move(stopped.invocation)));
+    }
+
+    void report_unstarted(const SelectedTest& selected) {
+        if (!selected.run) {
+            // An ignored test takes no time: it is reported as it would have been.
+            start(selected);
+            return;
+        }
+        TestResult not_run;
+        not_run.test = selected.test;
+        not_run.kind = ResultKind::not_run;
+        not_run.message = std::string(not_run_text);
+        report(std::move(not_run));
     }
 
     void announce_slow_tests() {
@@ -220,6 +298,9 @@ class Executor : public ProcessExitListener {
                 ++counts_.failed;
                 if (options_.fail_fast) stop_starting_ = true;
                 break;
+            case ResultKind::not_run:
+                ++counts_.not_run;
+                break;
         }
         listener_.on_test_result(result);
         note_write_error();
@@ -238,16 +319,22 @@ class Executor : public ProcessExitListener {
             case ResultKind::time_limit_exceeded:
                 time_failures_.push_back(std::move(result));
                 break;
+            case ResultKind::not_run:
+                not_run_.push_back(std::move(result));
+                break;
             case ResultKind::ignored:
                 break;
         }
     }
 
     void end_run() {
-        const RunEnd end{
-            counts_,        Clock::now() - run_started_,
-            successes_,     failures_,
-            time_failures_, counts_.total == 1 && only_result_ ? &*only_result_ : nullptr};
+        const RunEnd end{counts_,
+                         Clock::now() - run_started_,
+                         successes_,
+                         failures_,
+                         time_failures_,
+                         not_run_,
+                         counts_.total == 1 && only_result_ ? &*only_result_ : nullptr};
         listener_.on_run_end(end);
         note_write_error();
     }
@@ -279,8 +366,9 @@ class Executor : public ProcessExitListener {
     const TestDescriptor* starting_ = nullptr;  // a test being started, not yet in running_
     std::size_t next_id_ = 0;
     bool stop_starting_ = false;
+    bool time_ran_out_ = false;
     RunCounts counts_;
-    std::vector<TestResult> successes_, failures_, time_failures_;
+    std::vector<TestResult> successes_, failures_, time_failures_, not_run_;
     std::optional<TestResult> only_result_;
     std::optional<std::error_code> write_error_;
 };
@@ -292,13 +380,19 @@ bool isolates_tests(const Options& options, bool can_unwind) {
     return options.environment.isolate || !can_unwind;
 }
 
+std::chrono::steady_clock::time_point run_deadline(
+    std::chrono::steady_clock::time_point program_start, std::chrono::nanoseconds budget) {
+    return program_start + (budget - report_margin(budget));
+}
+
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,
                                const Options& options, const ExecutionPlan& plan,
                                const RunConfig& config, StreamRouting* capture,
-                               FailureReporting& failures, RunListener& listener) {
+                               std::shared_ptr<FailureReporting> failures, RunListener& listener) {
     const std::unique_ptr<TestStrategy> strategy =
         isolates_tests(options, build_can_unwind)
-            ? child_process_strategy(plan.program_name, plan.registry, capture != nullptr, failures)
+            ? child_process_strategy(plan.program_name, plan.registry, capture != nullptr,
+                                     *failures)
             : thread_strategy(plan.worker_count, capture, failures, config.start_thread);
     Executor executor(options, plan, config, *strategy, capture, listener);
     // In the runner's own process, a test that exits takes the process with it; from a child

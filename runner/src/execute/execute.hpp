@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,12 +27,22 @@ struct ExecutionPlan {
     // The run's tests in registry order, which `order` points into: a child process is told the
     // position of its test here, the same in every process of the program.
     std::span<const TestDescriptor> registry;
+    // When the run must stop its tests: shortly before the host's time budget ends.
+    std::optional<std::chrono::steady_clock::time_point> run_deadline;
 };
 
 struct ExecutionOutcome {
     RunCounts counts;
     std::optional<std::error_code> write_error;
+    // Tests stopped at their time limit whose threads still run: the program cannot wait for
+    // them to end.
+    std::vector<std::string> left_running;
 };
+
+// When a run whose program started at `program_start` must stop its tests to end inside the
+// host's time budget (report_margin before its end).
+std::chrono::steady_clock::time_point run_deadline(
+    std::chrono::steady_clock::time_point program_start, std::chrono::nanoseconds budget);
 
 // Runs the tests in the given order, at most `plan.worker_count` at a time, each on a new thread
 // named after it or, when the run isolates tests, each in a child process of its own; tells
@@ -40,7 +51,7 @@ struct ExecutionOutcome {
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,
                                const Options& options, const ExecutionPlan& plan,
                                const RunConfig& config, StreamRouting* capture,
-                               FailureReporting& failures, RunListener& listener);
+                               std::shared_ptr<FailureReporting> failures, RunListener& listener);
 
 // Whether the run's tests go into child processes: when asked for, and always when a failed check
 // cannot unwind in this build, unless the command line forces them into the runner's process.

@@ -91,16 +91,17 @@ CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
 
 namespace {
 
-void call_and_report(const TestDescriptor& test, InvocationContext& context, Invocation& result) {
+void call_and_report(const TestDescriptor& test, const InvocationContext& context,
+                     Invocation& result) {
     CallResult call = call_test_function(test);
     if (call.returned_failure) {
         result.failure = std::move(call.returned_failure);
         result.returned_failure = true;
     } else if (call.raised) {
         const RaisedFailure& raised = *call.raised;
-        std::cerr << context.failures.report(test.name, current_os_thread_id(), raised.location,
-                                             raised.message,
-                                             raised.trace ? &*raised.trace : nullptr)
+        std::cerr << context.failures->report(test.name, current_os_thread_id(), raised.location,
+                                              raised.message,
+                                              raised.trace ? &*raised.trace : nullptr)
                   << std::flush;
         result.failure = std::move(call.raised->message);
     }
@@ -108,11 +109,12 @@ void call_and_report(const TestDescriptor& test, InvocationContext& context, Inv
 
 }  // namespace
 
-Invocation invoke_test(const TestDescriptor& test, InvocationContext& context) {
+Invocation invoke_test(const TestDescriptor& test, const InvocationContext& context,
+                       CaptureSink& sink) {
     Invocation result;
     const auto start = std::chrono::steady_clock::now();
     if (context.capture != nullptr) {
-        StreamRouting::Scope scope(*context.capture, result.output);
+        StreamRouting::Scope scope(*context.capture, sink);
         call_and_report(test, context, result);
     } else {
         call_and_report(test, context, result);

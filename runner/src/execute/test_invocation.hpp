@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,9 +43,11 @@ inline CallResult call_test_function(const TestDescriptor& test) {
     return call_test_function(test, log);
 }
 
+// What a test's thread needs from its run; shared, since a thread the run has given up on may
+// still report a failure after the run is over.
 struct InvocationContext {
     StreamRouting* capture = nullptr;  // null when capture is off
-    FailureReporting& failures;
+    std::shared_ptr<FailureReporting> failures;
 };
 
 // While it exists, a failed check that cannot unwind in a test this process runs itself (and so
@@ -61,8 +64,11 @@ class InProcessReporting {
     static const FailureReporting* current();
 };
 
-// Runs the test's function on the calling thread, capturing its output. Never throws.
-Invocation invoke_test(const TestDescriptor& test, InvocationContext& context);
+// Runs the test's function on the calling thread, its output captured into `sink` (unless
+// capture is off), where the caller takes it from: the invocation returned holds no output.
+// Never throws.
+Invocation invoke_test(const TestDescriptor& test, const InvocationContext& context,
+                       CaptureSink& sink);
 
 // The test's result from its invocation: applies the expected-failure marking.
 TestResult judge(const TestDescriptor& test, Invocation invocation);

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <optional>
 
+#include <string>
+#include <vector>
+
 #include "execute/test_invocation.hpp"
 #include "mirrel/runner/test.hpp"
 
@@ -16,6 +19,14 @@ namespace runner {
 struct FinishedTest {
     std::size_t id = 0;
     Invocation invocation;
+};
+
+// A test the executor stopped for running out of time.
+struct StoppedTest {
+    // What it left: its output so far (a whole invocation when it finished on its own after all).
+    Invocation invocation;
+    // False when the test turned out to have finished before it could be stopped.
+    bool cut_short = true;
 };
 
 class TestStrategy {
@@ -29,6 +40,13 @@ class TestStrategy {
 
     // The next test to finish; empty when the deadline came first.
     virtual std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) = 0;
+
+    // Stops a running test that is out of time: a child process is ended with everything it
+    // started; a thread, which nothing can end, is left to itself and never waited for again.
+    virtual StoppedTest stop(std::size_t id) = 0;
+
+    // The names of stopped tests whose threads still run.
+    virtual std::vector<std::string> left_running() const { return {}; }
 };
 
 }  // namespace runner

@@ -15,7 +15,7 @@ namespace runner {
 // Each test on a new thread named after it; a test whose thread cannot be created runs on the
 // calling thread. `capture` is null when output capture is off.
 std::unique_ptr<TestStrategy> thread_strategy(std::size_t worker_count, StreamRouting* capture,
-                                              FailureReporting& failures,
+                                              std::shared_ptr<FailureReporting> failures,
                                               ThreadStarter start_thread);
 
 }  // namespace runner

@@ -5,9 +5,13 @@
 // what a count of nanoseconds can hold: converting it would wrap, so these compare without
 // converting what cannot be converted.
 
+#include <algorithm>
 #include <chrono>
 #include <compare>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace runner {
 
@@ -33,5 +37,37 @@ constexpr bool reaches(std::chrono::nanoseconds elapsed, std::chrono::millisecon
 constexpr bool exceeds(std::chrono::nanoseconds elapsed, std::chrono::milliseconds threshold) {
     return compare_time(elapsed, threshold) > 0;
 }
+
+// How long before the end of the host's time budget the run stops its tests, so that the reports
+// are written whole inside the budget: a tenth of it, at most five seconds.
+constexpr std::chrono::nanoseconds report_margin(std::chrono::nanoseconds budget) {
+    return std::min<std::chrono::nanoseconds>(budget / 10, std::chrono::seconds(5));
+}
+
+// Seconds in as few digits as say them exactly: "30", "0.5", "1.25".
+inline std::string seconds_text(std::chrono::nanoseconds duration) {
+    const std::int64_t count = std::max<std::int64_t>(duration.count(), 0);
+    std::string text = std::to_string(count / 1'000'000'000);
+    std::int64_t fraction = count % 1'000'000'000;
+    if (fraction == 0) return text;
+    std::string digits = std::to_string(fraction);
+    digits.insert(0, 9 - digits.size(), '0');
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return text + "." + digits;
+}
+
+// The failure note of a test stopped at its time limit.
+inline std::string timed_out_text(std::chrono::nanoseconds limit) {
+    return "timed out after " + seconds_text(limit) + " s";
+}
+
+// The failure note of a test stopped when the run's time ran out, after running `elapsed`.
+inline std::string run_out_of_time_text(std::chrono::nanoseconds elapsed) {
+    return timed_out_text(std::chrono::round<std::chrono::milliseconds>(elapsed)) +
+           ": the run's time ran out";
+}
+
+// The note of a test the run had no time left to start.
+inline constexpr std::string_view not_run_text = "the run's time ran out";
 
 }  // namespace runner

@@ -1,6 +1,8 @@
 #include "options/environment_table.hpp"
 
+#include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "mirrel/debugrepr/debug_text.hpp"
 
@@ -20,6 +22,8 @@ constexpr std::size_t field_kind(Reading reading) {
             return 2;
         case Reading::time_threshold:
             return 3;
+        case Reading::seconds:
+            return 4;
     }
     return 0;
 }
@@ -86,6 +90,44 @@ Expected<TimeThreshold, VariableProblem> read_threshold(const VariableEntry& row
     return TimeThreshold{*warn, *critical};
 }
 
+// Digits with at most one '.' among them ("30", "0.5", ".5", "5."); digits past nanoseconds are
+// dropped. Empty when the text is no such number or lies outside (0, longest_time_limit].
+std::optional<std::chrono::nanoseconds> seconds(std::string_view text) {
+    constexpr std::int64_t per_second = 1'000'000'000;
+    std::int64_t whole = 0;
+    std::int64_t fraction = 0;
+    std::int64_t scale = per_second;
+    bool point = false;
+    bool digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (c < '0' || c > '9') return std::nullopt;
+        digits = true;
+        const int digit = c - '0';
+        if (!point) {
+            whole = whole * 10 + digit;
+            if (whole > longest_time_limit.count()) return std::nullopt;
+        } else if (scale > 1) {
+            scale /= 10;
+            fraction += digit * scale;
+        }
+    }
+    const std::chrono::nanoseconds value(whole * per_second + fraction);
+    if (!digits || value <= std::chrono::nanoseconds::zero() || value > longest_time_limit) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+Expected<std::chrono::nanoseconds, VariableProblem> read_seconds(const VariableEntry& row,
+                                                                 const std::string& value) {
+    if (const auto parsed = seconds(value)) return *parsed;
+    return refused(row, Problem::not_a_time_limit, value);
+}
+
 void fill(EnvironmentSettings& settings, const VariableEntry& row, const std::string& value) {
     switch (row.reading) {
         case Reading::on_unless_zero:
@@ -105,6 +147,9 @@ void fill(EnvironmentSettings& settings, const VariableEntry& row, const std::st
             return;
         case Reading::time_threshold:
             settings.*std::get<3>(row.field) = read_threshold(row, value);
+            return;
+        case Reading::seconds:
+            settings.*std::get<4>(row.field) = read_seconds(row, value);
             return;
     }
 }
@@ -137,6 +182,9 @@ std::string describe(const VariableProblem& problem) {
                    "`500,2000`";
         case Problem::warn_after_critical:
             return text + ", the warn time must not exceed the critical time";
+        case Problem::not_a_time_limit:
+            return text + ", should be a number of seconds above 0 and at most " +
+                   std::to_string(longest_time_limit.count()) + ", such as `30` or `0.5`";
     }
     return text;
 }

@@ -7,6 +7,7 @@
 // A new variable is one row here and one field in EnvironmentSettings.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,8 +34,10 @@ enum class Variable {
     time_integration,
     time_doctest,
     isolate,
+    test_timeout,
     backtrace,
     // Set by distributed test engines.
+    host_time_budget,
     total_shards,
     shard_index,
     shard_status_file,
@@ -59,6 +62,7 @@ struct VariableProblem {
         not_a_positive_count,  // `number` says why, unless the value was 0 or too large for a count
         not_a_time_threshold,  // not "WARN_MS,CRITICAL_MS"
         warn_after_critical,
+        not_a_time_limit,  // not a number of seconds in (0, longest_time_limit]
     };
     Kind kind;
     Variable variable;
@@ -72,6 +76,10 @@ struct VariableProblem {
 template <class T>
 using VariableReading = std::optional<Expected<T, VariableProblem>>;
 
+// The longest time a time limit may give, about 31 years: beyond any run, and far from where a
+// deadline on the steady clock would wrap.
+inline constexpr std::chrono::seconds longest_time_limit{1'000'000'000};
+
 // What the environment says, one field per row of the table. Texts are kept as given (UTF-8);
 // whoever uses one as a path converts it.
 struct EnvironmentSettings {
@@ -84,7 +92,9 @@ struct EnvironmentSettings {
     VariableReading<TimeThreshold> time_integration;
     VariableReading<TimeThreshold> time_doctest;
     bool isolate = false;
+    VariableReading<std::chrono::nanoseconds> test_timeout;
     bool backtrace = false;
+    VariableReading<std::chrono::nanoseconds> host_time_budget;
     VariableReading<std::uint64_t> total_shards;
     VariableReading<std::uint64_t> shard_index;
     std::optional<std::string> shard_status_file;
@@ -113,13 +123,15 @@ enum class Reading {
     number,          // a decimal unsigned 64-bit number
     positive_count,  // a decimal number from 1 to the largest count of this system
     time_threshold,  // "WARN_MS,CRITICAL_MS", two decimal millisecond counts, warn <= critical
+    seconds,         // seconds above 0, a fraction allowed ("30", "0.5"); see longest_time_limit
 };
 
 // The field a row fills; its type follows from the row's reading.
 using VariableField =
     std::variant<bool EnvironmentSettings::*, std::optional<std::string> EnvironmentSettings::*,
                  VariableReading<std::uint64_t> EnvironmentSettings::*,
-                 VariableReading<TimeThreshold> EnvironmentSettings::*>;
+                 VariableReading<TimeThreshold> EnvironmentSettings::*,
+                 VariableReading<std::chrono::nanoseconds> EnvironmentSettings::*>;
 
 // Who sets a variable, which decides where it is told.
 enum class Audience { user, test_engine, terminal, internal };
@@ -134,7 +146,7 @@ struct VariableEntry {
 };
 
 // clang-format off
-inline constexpr std::array<VariableEntry, 23> environment_table{{
+inline constexpr std::array<VariableEntry, 25> environment_table{{
     {Variable::test_threads, "MIRREL_TEST_THREADS", Reading::positive_count,
      &EnvironmentSettings::test_threads, Audience::user,
      "the worker count when --test-threads is absent"},
@@ -162,9 +174,15 @@ inline constexpr std::array<VariableEntry, 23> environment_table{{
     {Variable::isolate, "MIRREL_TEST_ISOLATE", Reading::on_unless_zero,
      &EnvironmentSettings::isolate, Audience::user,
      "runs each test in a child process of its own"},
+    {Variable::test_timeout, "MIRREL_TEST_TIMEOUT", Reading::seconds,
+     &EnvironmentSettings::test_timeout, Audience::user,
+     "each test's time limit in seconds, a fraction allowed"},
     {Variable::backtrace, "MIRREL_BACKTRACE", Reading::on_unless_zero,
      &EnvironmentSettings::backtrace, Audience::user,
      "ends a failed check's report with a stack trace"},
+    {Variable::host_time_budget, "TEST_TIMEOUT", Reading::seconds,
+     &EnvironmentSettings::host_time_budget, Audience::test_engine,
+     "the whole program's time budget in seconds; the run ends inside it"},
     {Variable::total_shards, "TEST_TOTAL_SHARDS", Reading::number,
      &EnvironmentSettings::total_shards, Audience::test_engine,
      "the number of shards the selection is split into"},

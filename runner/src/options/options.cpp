@@ -155,6 +155,13 @@ class CommandLineChecks {
             }
         }
         if (options_.shuffle_seed) options_.shuffle = true;
+        for (const auto& [reading, field] :
+             {std::pair{&environment_.test_timeout, &Options::test_timeout},
+              std::pair{&environment_.host_time_budget, &Options::host_time_budget}}) {
+            auto limit = used(*reading);
+            if (!limit) return unexpected(std::move(limit).reason());
+            options_.*field = *limit;
+        }
         if (options_.report_time || options_.ensure_time) {
             const struct {
                 const VariableReading<TimeThreshold>& reading;

@@ -4,6 +4,7 @@
 // runs, read by selection, execution and the reports. Nothing after this stage reads the
 // environment.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -59,6 +60,12 @@ struct Options {
     Expected<std::size_t, VariableProblem> worker_count = std::size_t{1};
     // The shard a distributed test engine asks for, if any; a problem stops a run and a listing.
     Expected<std::optional<Shard>, ShardProblem> shard = std::optional<Shard>();
+    // How long one test may run before it is ended (child processes) or left behind (threads)
+    // and fails as timed out: the test-timeout variable. Absent: no limit.
+    std::optional<std::chrono::nanoseconds> test_timeout;
+    // The whole program's time budget as its host gives it (a distributed test engine's
+    // variable), counted from the program's start. Absent: none.
+    std::optional<std::chrono::nanoseconds> host_time_budget;
     // Everything the environment says, read once. Used as it is for isolation (each test in a
     // child process), stack traces, the engines' files, the terminal and a child's own variables.
     EnvironmentSettings environment;

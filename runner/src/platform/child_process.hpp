@@ -48,6 +48,8 @@ struct ChildRun {
     std::string output;  // empty when output was not captured
     std::string report;  // everything the child wrote to its report channel
     ChildEnd end;
+    // True when end() ended it: it was still running then.
+    bool ended_by_runner = false;
 };
 
 // The children of one run. Not thread-safe: one thread starts and waits.
@@ -72,6 +74,11 @@ class ChildProcesses {
     // or when no child is running. A child has ended when its process has, whatever a program it
     // started still holds open.
     std::optional<ChildRun> wait_any(std::optional<Clock::time_point> deadline);
+
+    // Ends the child with everything it started (its process group; its job on Windows) unless
+    // it has ended already, and returns what it left, as wait_any would. Empty for an id that
+    // is not running.
+    std::optional<ChildRun> end(std::size_t id);
 
     std::size_t running() const;
 

@@ -389,6 +389,37 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
     return std::nullopt;
 }
 
+std::optional<ChildRun> ChildProcesses::end(std::size_t id) {
+    auto& children = state_->children;
+    const auto found = std::find_if(children.begin(), children.end(),
+                                    [&](const State::Child& child) { return child.id == id; });
+    if (found == children.end()) return std::nullopt;
+    State::Child& child = *found;
+    int status = 0;
+    pid_t reaped = 0;
+    if (!child.exited) {
+        while ((reaped = ::waitpid(child.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (reaped == 0) {
+            // Still running: the whole group goes, so that nothing the test started holds its
+            // output open or lives on.
+            ::kill(-child.pid, SIGKILL);
+            while ((reaped = ::waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            child.run.ended_by_runner = true;
+        }
+        child.exited = true;
+        child.run.end =
+            reaped == child.pid ? end_from_status(status) : ChildEnd{ChildEnd::How::exited, -1};
+    }
+    if (child.output >= 0) drain(child.output, child.run.output);
+    if (child.report >= 0) drain(child.report, child.run.report);
+    State::release(child);
+    ChildRun run = std::move(child.run);
+    children.erase(found);
+    return run;
+}
+
 std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point> deadline) {
     auto& children = state_->children;
     std::vector<pollfd> polled;

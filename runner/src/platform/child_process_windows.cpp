@@ -18,6 +18,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/child_process.hpp"
 #include "platform/quoted_command_line.hpp"
@@ -60,8 +61,13 @@ StartFailure start_failure(std::string_view what) {
     return {failure(what), for_lack_of_resources};
 }
 
+// The status a child ended by its runner is given: the runner tells that end from every other by
+// it.
+constexpr DWORD ended_by_runner_status = 0xE0E0DEAD;
+
 // A job that ends every process in it once the last handle to it closes: the runner's, when it
-// ends in any way. A child and what it starts are in it.
+// ends in any way. Each child has one of its own, so that ending a child that ran out of time ends
+// what it started too.
 HANDLE job_ending_with_runner() {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (job == nullptr) return nullptr;
@@ -293,17 +299,20 @@ class PipeReader {
 
 struct ChildProcesses::State {
     std::wstring program = own_executable();
-    // Absent where the system gives none (the children then outlive a runner that dies).
-    Handle job = Handle(job_ending_with_runner());
     std::mutex mutex;
     std::condition_variable ended;
     std::deque<ChildRun> finished;  // guarded by mutex
     struct Child {
+        std::size_t id = 0;
         Handle process;
         std::thread watcher;
     };
     std::vector<Child> children;  // joined once they have handed over their run
     std::size_t running = 0;
+    // Each child's job, kept until the run is over: what a test left running lives as long as the
+    // run, as it did when all children shared one job. Absent where the system gives none (the
+    // child then outlives a runner that dies, and only the child itself is ended).
+    std::unordered_map<std::size_t, Handle> jobs;
 
     // Collects one child's output and report until it ends, then hands over its run.
     void watch(HANDLE process, Handle output, Handle report, ChildRun run) {
@@ -359,6 +368,39 @@ ChildProcesses::ChildProcesses() : state_(std::make_unique<State>()) {}
 ChildProcesses::~ChildProcesses() {
     for (State::Child& child : state_->children) TerminateProcess(child.process.get(), 1);
     for (State::Child& child : state_->children) child.watcher.join();
+}
+
+std::optional<ChildRun> ChildProcesses::end(std::size_t id) {
+    auto& children = state_->children;
+    const auto child = std::find_if(children.begin(), children.end(),
+                                    [&](const State::Child& c) { return c.id == id; });
+    if (child == children.end()) return std::nullopt;
+    if (WaitForSingleObject(child->process.get(), 0) != WAIT_OBJECT_0) {
+        const auto job = state_->jobs.find(id);
+        if (job == state_->jobs.end() || !job->second ||
+            !TerminateJobObject(job->second.get(), ended_by_runner_status)) {
+            TerminateProcess(child->process.get(), ended_by_runner_status);
+        }
+    }
+    // Its watcher hands over what it left once the process has ended.
+    std::optional<ChildRun> run;
+    {
+        std::unique_lock lock(state_->mutex);
+        auto& finished = state_->finished;
+        auto mine = finished.end();
+        state_->ended.wait(lock, [&] {
+            mine = std::find_if(finished.begin(), finished.end(),
+                                [&](const ChildRun& r) { return r.id == id; });
+            return mine != finished.end();
+        });
+        run = std::move(*mine);
+        finished.erase(mine);
+    }
+    --state_->running;
+    state_->join_finished();
+    if (run->end.how == ChildEnd::How::exited && run->end.code == ended_by_runner_status)
+        run->ended_by_runner = true;
+    return run;
 }
 
 std::size_t ChildProcesses::running() const {
@@ -420,7 +462,9 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
         ok ? std::nullopt : std::optional(start_failure("cannot start a child process"));
     DeleteProcThreadAttributeList(attributes);
     if (error) return error;
-    if (state_->job) AssignProcessToJobObject(state_->job.get(), started.hProcess);
+    Handle job(job_ending_with_runner());
+    if (job && !AssignProcessToJobObject(job.get(), started.hProcess)) job.reset();
+    state_->jobs[id] = std::move(job);
     ResumeThread(started.hThread);
     CloseHandle(started.hThread);
 
@@ -430,6 +474,7 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
     ChildRun run;
     run.id = id;
     State::Child child;
+    child.id = id;
     child.process = Handle(started.hProcess);
     child.watcher =
         std::thread([state = state_.get(), process = started.hProcess,

@@ -38,14 +38,18 @@ std::string PrettyReport::result_word(const TestResult& result) const {
         case ResultKind::ignored:
             return palette_.paint(result.message ? "ignored, " + *result.message : "ignored",
                                   Colour::yellow);
+        case ResultKind::not_run:
+            return palette_.paint("not run", Colour::yellow);
     }
     return {};
 }
 
 void PrettyReport::on_test_result(const TestResult& result) {
-    if (!one_worker_) out_ << "test " << result.test->name << " ... ";
+    // A test not run had no start to open its line.
+    if (!one_worker_ || !line_open_) out_ << "test " << result.test->name << " ... ";
     out_ << result_word(result);
-    if (options_.report_time && result.kind != ResultKind::ignored) {
+    if (options_.report_time && result.kind != ResultKind::ignored &&
+        result.kind != ResultKind::not_run) {
         out_ << time_suffix(result, options_.time_thresholds.for_type(result.test->test_type),
                             palette_);
     }
@@ -59,6 +63,7 @@ void PrettyReport::on_run_end(const RunEnd& end) {
     if (options_.ensure_time && !end.time_failures.empty()) {
         write_result_block(out_, "failures (time limit exceeded)", pointers_to(end.time_failures));
     }
+    if (!end.not_run.empty()) write_name_block(out_, "not run", pointers_to(end.not_run));
     out_ << summary_text(end, palette_) << std::flush;
 }
 
@@ -80,10 +85,14 @@ void TerseReport::close_line() {
 }
 
 void TerseReport::on_test_result(const TestResult& result) {
-    if (result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded) {
+    if (result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded ||
+        result.kind == ResultKind::not_run) {
         if (column_ > 0) close_line();
         ++reported_;
-        out_ << result.test->name << " --- " << palette_.paint("FAILED", Colour::red) << "\n"
+        out_ << result.test->name << " --- "
+             << (result.kind == ResultKind::not_run ? palette_.paint("not run", Colour::yellow)
+                                                    : palette_.paint("FAILED", Colour::red))
+             << "\n"
              << std::flush;
         return;
     }
@@ -102,6 +111,7 @@ void TerseReport::on_run_end(const RunEnd& end) {
         for (const TestResult& result : end.time_failures) failures.push_back(&result);
         write_result_block(out_, "failures", failures);
     }
+    if (!end.not_run.empty()) write_name_block(out_, "not run", pointers_to(end.not_run));
     out_ << summary_text(end, palette_) << std::flush;
 }
 

@@ -62,6 +62,8 @@ const char* event_name(ResultKind kind) {
         case ResultKind::failed:
         case ResultKind::time_limit_exceeded:
             return "failed";
+        case ResultKind::not_run:
+            return "not_run";
     }
     return "failed";
 }
@@ -91,7 +93,7 @@ void JsonReport::on_test_result(const TestResult& result) {
     line.text("type", "test")
         .text("name", result.test->name)
         .text("event", event_name(result.kind));
-    if (report_time_ && result.kind != ResultKind::ignored)
+    if (report_time_ && result.kind != ResultKind::ignored && result.kind != ResultKind::not_run)
         line.seconds("exec_time", result.exec_time);
     const bool failed =
         result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded;
@@ -110,16 +112,16 @@ void JsonReport::on_test_result(const TestResult& result) {
 
 void JsonReport::on_run_end(const RunEnd& end) {
     const RunCounts& c = end.counts;
-    JsonLine(out_)
-        .text("type", "suite")
-        .text("event", c.failed == 0 ? "ok" : "failed")
+    JsonLine line(out_);
+    line.text("type", "suite")
+        .text("event", c.succeeded() ? "ok" : "failed")
         .number("passed", c.passed)
         .number("failed", c.failed)
         .number("ignored", c.ignored)
         .number("measured", c.measured)
-        .number("filtered_out", c.filtered_out)
-        .seconds("exec_time", end.elapsed)
-        .finish();
+        .number("filtered_out", c.filtered_out);
+    if (c.not_run > 0) line.number("not_run", c.not_run);
+    line.seconds("exec_time", end.elapsed).finish();
     out_ << std::flush;
 }
 

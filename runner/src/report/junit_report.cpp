@@ -60,6 +60,10 @@ void JunitReport::write_case(const TestResult& result) {
                 out_ << " message=\"" << xml_escape(*result.message) << "\"";
             out_ << "/></testcase>";
             return;
+        case ResultKind::not_run:
+            out_ << "><skipped message=\"not run: " << xml_escape(result.message.value_or(""))
+                 << "\"/></testcase>";
+            return;
         case ResultKind::failed:
         case ResultKind::time_limit_exceeded:
             break;
@@ -84,8 +88,8 @@ void JunitReport::on_run_end(const RunEnd& end) {
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
          << "<testsuites><testsuite name=\"" << xml_escape(suite_name_) << "\" package=\""
          << xml_escape(suite_name_) << "\" id=\"0\" errors=\"0\" failures=\"" << c.failed
-         << "\" tests=\"" << (c.passed + c.failed + c.ignored) << "\" skipped=\"" << c.ignored
-         << "\">";
+         << "\" tests=\"" << (c.passed + c.failed + c.ignored + c.not_run) << "\" skipped=\""
+         << (c.ignored + c.not_run) << "\">";
     for (const TestResult& result : cases_) write_case(result);
     out_ << "<system-out/><system-err/></testsuite></testsuites>\n" << std::flush;
 }

@@ -30,9 +30,12 @@ void LogFileReport::on_test_result(const TestResult& result) {
         case ResultKind::time_limit_exceeded:
             out_ << "failed (time limit exceeded)";
             break;
+        case ResultKind::not_run:
+            out_ << "not run";
+            break;
     }
     out_ << " " << debugrepr::escape_for_message(result.test->name);
-    if (report_time_ && result.kind != ResultKind::ignored) {
+    if (report_time_ && result.kind != ResultKind::ignored && result.kind != ResultKind::not_run) {
         out_ << " <" << format_seconds(result.exec_time, 3) << "s>";
     }
     out_ << "\n" << std::flush;

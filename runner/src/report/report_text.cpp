@@ -22,8 +22,10 @@ std::string run_start_text(const RunStart& start) {
 }
 
 std::optional<std::string> result_note(const TestResult& result) {
-    if (!result.message || result.kind == ResultKind::ignored) return std::nullopt;
-    return "note: " + *result.message + "\n";
+    if (!result.message || result.kind == ResultKind::ignored || result.kind == ResultKind::not_run)
+        return std::nullopt;
+    const bool mid_line = result.output && !result.output->ends_line();
+    return (mid_line ? "\nnote: " : "note: ") + *result.message + "\n";
 }
 
 bool has_shown_output(const TestResult& result) {
@@ -49,6 +51,11 @@ void write_result_block(std::ostream& out, std::string_view heading,
         write_shown_output(out, *result);
         out << "\n";
     }
+    write_name_block(out, heading, results);
+}
+
+void write_name_block(std::ostream& out, std::string_view heading,
+                      std::span<const TestResult* const> results) {
     out << "\n" << heading << ":\n";
     std::vector<std::string_view> names;
     names.reserve(results.size());
@@ -78,11 +85,13 @@ std::string summary_text(const RunEnd& end, const Palette& palette) {
     const RunCounts& c = end.counts;
     std::string text = "\ntest result: ";
     text +=
-        c.failed == 0 ? palette.paint("ok", Colour::green) : palette.paint("FAILED", Colour::red);
+        c.succeeded() ? palette.paint("ok", Colour::green) : palette.paint("FAILED", Colour::red);
     text += ". " + std::to_string(c.passed) + " passed; " + std::to_string(c.failed) + " failed; " +
             std::to_string(c.ignored) + " ignored; " + std::to_string(c.measured) + " measured; " +
-            std::to_string(c.filtered_out) + " filtered out; finished in " +
-            format_seconds(end.elapsed, 2) + "s\n\n";
+            std::to_string(c.filtered_out) + " filtered out";
+    // Only when the run's time ran out: every other run's summary keeps its one form.
+    if (c.not_run > 0) text += "; " + std::to_string(c.not_run) + " not run";
+    text += "; finished in " + format_seconds(end.elapsed, 2) + "s\n\n";
     if (end.only_result != nullptr && end.only_result->kind == ResultKind::ignored &&
         end.only_result->message) {
         text += "test: " + std::string(end.only_result->test->name) +

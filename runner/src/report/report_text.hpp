@@ -22,7 +22,8 @@ std::string format_seconds(std::chrono::nanoseconds duration, int decimals);
 std::string run_start_text(const RunStart& start);
 
 // The note the end blocks show after a result's captured output, if any (a failure message
-// that no failure report carried).
+// that no failure report carried), on a line of its own even when the output ends mid-line (a
+// test that died or ran out of time while writing one).
 std::optional<std::string> result_note(const TestResult& result);
 
 // Whether the end blocks show anything for this result.
@@ -35,6 +36,11 @@ void write_shown_output(std::ostream& out, const TestResult& result);
 // Writes a block of the end of the report: heading, the captured outputs, then the sorted names.
 void write_result_block(std::ostream& out, std::string_view heading,
                         std::span<const TestResult* const> results);
+
+// A block of names only, for results that carry no output: an empty line, the heading, the
+// names sorted, each on its own line indented by four spaces.
+void write_name_block(std::ostream& out, std::string_view heading,
+                      std::span<const TestResult* const> results);
 
 // The results of a list, as the block writer takes them.
 std::vector<const TestResult*> pointers_to(const std::vector<TestResult>& results);

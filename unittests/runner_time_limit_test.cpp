@@ -1,0 +1,384 @@
+// Time limits: a test past MIRREL_TEST_TIMEOUT fails alone, in threads and in child processes,
+// with what it wrote so far; under a host's TEST_TIMEOUT the run stops in time with a complete
+// report. The hang fixture and the process fixture run as processes.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/stream_routing.hpp"
+#include "execute/execute.hpp"
+#include "execute/failure_report.hpp"
+#include "mirrel/runner/test.hpp"
+#include "support/child_process.hpp"
+#include "support/masked_report.hpp"
+#include "support/report_checks.hpp"
+
+namespace {
+
+using child_process::Result;
+
+const std::string hang_fixture = RUNNER_HANG_FIXTURE_PATH;
+const std::string process_fixture = RUNNER_PROCESS_FIXTURE_PATH;
+
+// A directory of its own for one run, removed with what is in it.
+struct FixtureDir {
+    std::string path;
+    FixtureDir() {
+        char pattern[] = "/tmp/runner_time_limit_XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~FixtureDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs, or is a zombie no one has reaped yet.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t state = line.rfind(')');
+    return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
+}
+
+// Ends within a few seconds: a process the run left behind would not.
+bool ends_soon(pid_t pid) {
+    for (int i = 0; i < 500 && running(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !running(pid);
+}
+
+std::vector<pid_t> pids_in(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<pid_t> pids;
+    for (long pid = 0; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+}
+
+// Sanitizers would otherwise catch the crash themselves and exit with a status of their own.
+Result run(const std::string& program, const std::vector<std::string>& args,
+           std::vector<std::string> env) {
+    env.push_back("ASAN_OPTIONS=handle_segv=0:detect_leaks=0");
+    env.push_back("MIRREL_TEST_UNSTABLE=1");
+    return child_process::run_program(program, args, env);
+}
+
+// The JSON stream read back: the failed tests with their notes, the tests not run, the suite end.
+std::string json_summary(const std::string& json) {
+    const std::string script =
+        "import json,sys\n"
+        "events = [json.loads(line) for line in open(sys.argv[1], encoding='utf-8')]\n"
+        "for e in events:\n"
+        "    if e.get('type') == 'test' and e['event'] in ('failed', 'not_run'):\n"
+        "        print(e['event'], e['name'], e.get('message', '-'), repr(e.get('stdout', '')))\n"
+        "end = events[-1]\n"
+        "print(end['type'], end['event'], end['passed'], end['failed'], end.get('not_run', 0))\n";
+    const Result parsed = report_checks::python_over(PYTHON3_PATH, script, json);
+    return parsed.out + parsed.err;
+}
+
+bool junit_is_well_formed(const std::string& xml) {
+    return report_checks::xml_well_formed(XMLLINT_PATH, xml);
+}
+
+struct Mode {
+    const char* name;
+    std::vector<std::string> env;
+    std::vector<std::string> args;  // a test that crashes is run only in child processes
+};
+const Mode modes[] = {
+    {"threads", {}, {"--skip", "printf_then_segfaults"}},
+    {"children", {"MIRREL_TEST_ISOLATE=1"}, {}},
+};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const std::string hung_blocks = R"(---- hangs_when_expected_to_fail stdout ----
+a hang is no failed check
+note: timed out after 0.3 s
+
+)";
+const std::string crash_block = R"(---- printf_then_segfaults stdout ----
+printed before the crash
+then to stderr
+and the last line
+note: killed by signal 11 (SIGSEGV)
+
+)";
+const std::string pipe_block = R"(---- reads_a_pipe_a_grandchild_holds stdout ----
+reading what will never come
+note: timed out after 0.3 s
+
+---- sleeps_forever stdout ----
+going to sleep
+note: timed out after 0.3 s
+
+
+failures:
+    hangs_when_expected_to_fail
+)";
+
+// The whole report, one test at a time: the hung tests fail with their output so far and the
+// cause, the crash (children only) with every byte it wrote, every other test passes; no
+// process of the run is left, in either mode, once the program has ended.
+TEST(TimeLimit, HungTestsFailAloneWithTheirOutputInBothModes) {
+    for (const Mode& mode : modes) {
+        const bool children = std::string(mode.name) == "children";
+        const FixtureDir dir;
+        const Result result =
+            run(hang_fixture, with({"--test-threads", "1"}, mode.args),
+                with({"MIRREL_TEST_TIMEOUT=0.3", "HANG_FIXTURE_DIR=" + dir.path}, mode.env));
+        const std::string expected = std::string("\nrunning ") + (children ? "6" : "5") +
+                                     " tests\n"
+                                     "test hangs_when_expected_to_fail ... FAILED\n"
+                                     "test passes ... ok\n"
+                                     "test passes_after_a_while ... ok\n" +
+                                     (children ? "test printf_then_segfaults ... FAILED\n" : "") +
+                                     "test reads_a_pipe_a_grandchild_holds ... FAILED\n"
+                                     "test sleeps_forever ... FAILED\n"
+                                     "\nfailures:\n\n" +
+                                     hung_blocks + (children ? crash_block : "") + pipe_block +
+                                     (children ? "    printf_then_segfaults\n" : "") +
+                                     "    reads_a_pipe_a_grandchild_holds\n"
+                                     "    sleeps_forever\n\n"
+                                     "test result: FAILED. 2 passed; " +
+                                     (children ? "4" : "3") + " failed; 0 ignored; 0 measured; " +
+                                     (children ? "0" : "1") +
+                                     " filtered out; finished in T.TTs\n\n";
+        EXPECT_EQ(masked(result.out), expected) << mode.name;
+        EXPECT_EQ(result.exit_status, 101) << mode.name;
+        // Threads cannot be ended: standard error names those the program did not wait for.
+        for (const char* hung :
+             {"hangs_when_expected_to_fail", "reads_a_pipe_a_grandchild_holds", "sleeps_forever"}) {
+            EXPECT_EQ(result.err.find(std::string("note: the test `") + hung +
+                                      "` timed out and is still running; the program ends "
+                                      "without waiting for it\n") != std::string::npos,
+                      !children)
+                << mode.name << ": " << result.err;
+        }
+        const std::vector<pid_t> pids = pids_in(dir / "pids");
+        ASSERT_EQ(pids.size(), 2u) << mode.name;
+        EXPECT_TRUE(ends_soon(pids[0]) && ends_soon(pids[1])) << mode.name;
+    }
+}
+
+// The machine-readable reports stay whole and say the same, with several workers.
+TEST(TimeLimit, JsonAndJunitCarryTheTimeouts) {
+    for (const Mode& mode : modes) {
+        const bool children = std::string(mode.name) == "children";
+        const std::vector<std::string> env = with({"MIRREL_TEST_TIMEOUT=0.3"}, mode.env);
+        const Result json = run(
+            hang_fixture,
+            with({"--test-threads", "3", "-Z", "unstable-options", "--format", "json"}, mode.args),
+            env);
+        std::string summary = json_summary(json.out);
+        // Finished in any order: compared line by line, sorted.
+        std::vector<std::string> lines;
+        std::istringstream in(summary);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected = {
+            "failed hangs_when_expected_to_fail timed out after 0.3 s 'a hang is no failed "
+            "check\\n'",
+            "failed reads_a_pipe_a_grandchild_holds timed out after 0.3 s 'reading what will "
+            "never come\\n'",
+            "failed sleeps_forever timed out after 0.3 s 'going to sleep\\n'",
+            children ? "suite failed 2 4 0" : "suite failed 2 3 0",
+        };
+        if (children) {
+            expected.push_back(
+                "failed printf_then_segfaults killed by signal 11 (SIGSEGV) 'printed before the "
+                "crash\\nthen to stderr\\nand the last line'");
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected) << mode.name << "\n" << json.out;
+        EXPECT_EQ(json.exit_status, 101);
+
+        const Result junit = run(
+            hang_fixture,
+            with({"--test-threads", "3", "-Z", "unstable-options", "--format", "junit"}, mode.args),
+            env);
+        EXPECT_TRUE(junit_is_well_formed(junit.out)) << junit.out;
+        EXPECT_NE(
+            junit.out.find(children ? "failures=\"4\" tests=\"6\"" : "failures=\"3\" tests=\"5\""),
+            std::string::npos)
+            << junit.out;
+        EXPECT_NE(junit.out.find("name=\"sleeps_forever\" time=\"0.3"), std::string::npos)
+            << junit.out;
+        EXPECT_NE(junit.out.find("<failure type=\"assert\" message=\"timed out after 0.3 s\">going "
+                                 "to sleep&#10;note: timed out after 0.3 s&#10;</failure>"),
+                  std::string::npos)
+            << junit.out;
+    }
+}
+
+// The log file and --fail-fast: a timeout is a failure like any other, and nothing starts after
+// it.
+TEST(TimeLimit, LogFileAndFailFastTreatATimeoutAsAFailure) {
+    for (const Mode& mode : modes) {
+        const FixtureDir dir;
+        const Result result =
+            run(hang_fixture,
+                {"--test-threads", "1", "-Z", "unstable-options", "--fail-fast", "--logfile",
+                 dir / "log", "--exact", "hangs_when_expected_to_fail", "passes"},
+                with({"MIRREL_TEST_TIMEOUT=0.3"}, mode.env));
+        std::ifstream log(dir / "log");
+        std::stringstream text;
+        text << log.rdbuf();
+        EXPECT_EQ(text.str(), "failed: timed out after 0.3 s hangs_when_expected_to_fail\n")
+            << mode.name;
+        EXPECT_NE(result.out.find("test result: FAILED. 0 passed; 1 failed;"), std::string::npos)
+            << mode.name << result.out;
+    }
+}
+
+// Ended at its limit, a child takes what it started with it: here a `sleep` that nothing else
+// would end, which the child's death alone does not reach.
+TEST(TimeLimit, AChildAndWhatItStartedEndAtTheLimit) {
+    const FixtureDir dir;
+    const Result result = run(
+        process_fixture, {"--exact", "blocks_until_released", "passes"},
+        {"MIRREL_TEST_ISOLATE=1", "MIRREL_TEST_TIMEOUT=0.5", "PROCESS_FIXTURE_DIR=" + dir.path});
+    EXPECT_NE(result.out.find("test blocks_until_released ... FAILED\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("note: timed out after 0.5 s\n"), std::string::npos) << result.out;
+    const std::vector<pid_t> pids = pids_in(dir / "pids");
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_TRUE(ends_soon(pids[0]));
+    EXPECT_TRUE(ends_soon(pids[1]));
+    for (const pid_t pid : pids) kill(pid, SIGKILL);
+}
+
+// Under the host's budget the run stops before it ends: what runs fails as timed out, what had no
+// time is reported as not run, in the report the options ask for and in the JUnit file for the
+// engine, and the program is gone before the budget is.
+TEST(TimeLimit, HostBudgetEndsTheRunInTimeWithACompleteReport) {
+    for (const Mode& mode : modes) {
+        const FixtureDir dir;
+        const auto started = std::chrono::steady_clock::now();
+        const Result result =
+            run(hang_fixture, {"--test-threads", "1", "--skip", "printf_then_segfaults"},
+                with({"TEST_TIMEOUT=3", "XML_OUTPUT_FILE=" + (dir / "junit.xml")}, mode.env));
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(took, std::chrono::seconds(3)) << mode.name;
+        EXPECT_EQ(
+            masked(std::regex_replace(result.out, std::regex(R"(after 2\.\d+ s)"), "after T s")),
+            "\nrunning 5 tests\n"
+            "test hangs_when_expected_to_fail ... FAILED\n"
+            "test passes ... not run\n"
+            "test passes_after_a_while ... not run\n"
+            "test reads_a_pipe_a_grandchild_holds ... not run\n"
+            "test sleeps_forever ... not run\n"
+            "\nfailures:\n\n"
+            "---- hangs_when_expected_to_fail stdout ----\n"
+            "a hang is no failed check\n"
+            "note: timed out after T s: the run's time ran out\n\n"
+            "\nfailures:\n"
+            "    hangs_when_expected_to_fail\n"
+            "\nnot run:\n"
+            "    passes\n"
+            "    passes_after_a_while\n"
+            "    reads_a_pipe_a_grandchild_holds\n"
+            "    sleeps_forever\n"
+            "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 1 filtered "
+            "out; 4 not run; finished in T.TTs\n\n")
+            << mode.name;
+        EXPECT_EQ(result.exit_status, 101);
+        std::ifstream file(dir / "junit.xml");
+        std::stringstream xml;
+        xml << file.rdbuf();
+        EXPECT_TRUE(report_checks::xml_file_well_formed(XMLLINT_PATH, dir / "junit.xml"))
+            << xml.str();
+        EXPECT_NE(xml.str().find("failures=\"1\" tests=\"5\" skipped=\"4\""), std::string::npos)
+            << xml.str();
+        EXPECT_NE(xml.str().find("name=\"sleeps_forever\" time=\"0.000\"><skipped message=\"not "
+                                 "run: the run&apos;s time ran out\"/>"),
+                  std::string::npos)
+            << xml.str();
+    }
+}
+
+// A thread the run gave up on goes on writing and, when its test fails at last, reports that
+// failure and hands in its result, all after the run and everything it owned are gone: what the
+// thread touches must still be there (AddressSanitizer and ThreadSanitizer watch this).
+std::atomic<bool> release_the_late_test{false};
+std::atomic<bool> late_test_done{false};
+
+runner::TestOutcome outlives_its_run() {
+    return runner::run_test_case([] {
+        while (!release_the_late_test) {
+            std::cout << "still writing\n";
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        late_test_done = true;
+        runner::fail("failed long after the run");
+    });
+}
+
+TEST(TimeLimit, AThreadLeftBehindOutlivesItsRunSafely) {
+    runner::ExecutionOutcome outcome;
+    std::vector<runner::TestResult> results;
+    {
+        struct Results : runner::RunListener {
+            std::vector<runner::TestResult>& into;
+            explicit Results(std::vector<runner::TestResult>& r) : into(r) {}
+            void on_test_result(const runner::TestResult& result) override {
+                into.push_back(result);
+            }
+        } listener(results);
+        std::vector<runner::TestDescriptor> tests(1);
+        tests[0].name = "outlives_its_run";
+        tests[0].function = outlives_its_run;
+        runner::Options options;
+        options.test_timeout = std::chrono::milliseconds(50);
+        runner::ExecutionPlan plan;
+        plan.registry = tests;
+        std::optional<runner::StreamRouting> capture(std::in_place);
+        outcome = runner::execute_tests(
+            {{&tests[0], true}}, 0, options, plan, runner::RunConfig{}, &*capture,
+            std::make_shared<runner::FailureReporting>(false), listener);
+    }
+    EXPECT_EQ(outcome.left_running, std::vector<std::string>{"outlives_its_run"});
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].message, "timed out after 0.05 s");
+    ASSERT_TRUE(results[0].output);
+    EXPECT_TRUE(results[0].output->str().starts_with("still writing\n"));
+    // The output taken at the limit stays as it was while the thread writes on.
+    const std::size_t size_at_limit = results[0].output->size();
+    release_the_late_test = true;
+    for (int i = 0; i < 1000 && !late_test_done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(late_test_done);
+    EXPECT_EQ(results[0].output->size(), size_at_limit);
+}
+
+TEST(TimeLimit, BadValueStopsTheRun) {
+    const Result result = run(hang_fixture, {}, {"MIRREL_TEST_TIMEOUT=half a minute"});
+    EXPECT_EQ(result.err,
+              "error: MIRREL_TEST_TIMEOUT is `half a minute`, should be a number of seconds above "
+              "0 and at most 1000000000, such as `30` or `0.5`\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exit_status, 101);
+}
+
+}  // namespace
