@@ -59,9 +59,17 @@ def as_main(body):
                                               for line in statements] + ["}"]
 
 
+def write_if_changed(path, text):
+    """Leaves a file that already says this alone, so a reconfigure rebuilds nothing."""
+    if os.path.exists(path) and open(path, encoding="utf-8").read() == text:
+        return
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(text)
+
+
 def extract(out_dir, readmes):
     os.makedirs(out_dir, exist_ok=True)
-    manifest, faults, examples = [], [], {}
+    manifest, faults, examples, written = [], [], {}, set()
     for readme in readmes:
         lines = open(readme, encoding="utf-8").read().splitlines()
         for language, start, body in fenced_blocks(lines):
@@ -75,8 +83,8 @@ def extract(out_dir, readmes):
                         faults.append(f"{place}: a second example named {name}.cpp")
                     examples[name] = place
                     source = as_main(body) if example.group(2) else body
-                    with open(os.path.join(out_dir, name + ".cpp"), "w") as file:
-                        file.write("\n".join(source) + "\n")
+                    write_if_changed(os.path.join(out_dir, name + ".cpp"), "\n".join(source) + "\n")
+                    written.add(name + ".cpp")
                     links = example.group(3).split()[1:]
                     manifest.append(" ".join([name] + links))
                 elif not NOT_COMPILED.match(marker):
@@ -90,12 +98,16 @@ def extract(out_dir, readmes):
                 elif not body or not body[0].startswith("$ ./"):
                     faults.append(f"{place}: an output block begins with `$ ./PROGRAM ARGS`")
                 else:
-                    with open(os.path.join(out_dir, name + ".expected"), "w") as file:
-                        file.write(f"{output.group(2) or 0}\n" + "\n".join(body) + "\n")
+                    write_if_changed(os.path.join(out_dir, name + ".expected"),
+                                     f"{output.group(2) or 0}\n" + "\n".join(body) + "\n")
+                    written.add(name + ".expected")
     if faults:
         sys.exit("\n".join(faults))
-    with open(os.path.join(out_dir, "manifest"), "w") as file:
-        file.write("".join(line + "\n" for line in manifest))
+    # What a README no longer holds must not be compiled or compared any more.
+    for stale in os.listdir(out_dir):
+        if stale.endswith((".cpp", ".expected")) and stale not in written:
+            os.remove(os.path.join(out_dir, stale))
+    write_if_changed(os.path.join(out_dir, "manifest"), "".join(line + "\n" for line in manifest))
 
 
 def normalised(text):
@@ -119,7 +131,7 @@ def normalised(text):
 
 def check(program, expected_path):
     environment = {key: value for key, value in os.environ.items()
-                   if not key.startswith(("MIRREL_", "TEST_", "XML_OUTPUT_FILE", "RUST_"))}
+                   if not key.startswith(("MIRREL_", "TEST_", "XML_OUTPUT_FILE"))}
     environment["NO_COLOR"] = "1"
     if expected_path is None:
         done = subprocess.run([program], env=environment, capture_output=True, text=True)
