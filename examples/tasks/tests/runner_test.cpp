@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runner.hpp"
 #include "mirrel/runner/register.hpp"
+#include "runner.hpp"
 
 namespace {
 
