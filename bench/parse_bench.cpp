@@ -59,9 +59,9 @@ void BM_parse_trailing_list(benchmark::State& state) {
         auto result = mirrel::parse_from_args(args);
         benchmark::DoNotOptimize(result);
     }
-    state.counters["per_word"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_word"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_parse_trailing_list)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
@@ -71,9 +71,9 @@ void BM_copy_trailing_list(benchmark::State& state) {
         std::vector<std::string> copy(args.begin(), args.end());
         benchmark::DoNotOptimize(copy);
     }
-    state.counters["per_word"] = benchmark::Counter(static_cast<double>(state.range(0)),
-                                                    benchmark::Counter::kIsIterationInvariantRate |
-                                                        benchmark::Counter::kInvert);
+    state.counters["per_word"] = benchmark::Counter(
+        static_cast<double>(state.range(0)),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_copy_trailing_list)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
@@ -98,8 +98,8 @@ std::vector<std::vector<std::string>> registered_vectors() {
         vectors.push_back(std::move(words));
     }
     if (vectors.size() != 43) {
-        std::fprintf(stderr, "expected the 43 registered vectors in %s, found %zu\n", MIRREL_CASE_SOURCE,
-                     vectors.size());
+        std::fprintf(stderr, "expected the 43 registered vectors in %s, found %zu\n",
+                     MIRREL_CASE_SOURCE, vectors.size());
         std::exit(1);
     }
     return vectors;
@@ -113,9 +113,9 @@ void BM_parse_registered_vectors(benchmark::State& state) {
             benchmark::DoNotOptimize(result);
         }
     }
-    state.counters["per_parse"] = benchmark::Counter(static_cast<double>(vectors.size()),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_parse"] = benchmark::Counter(
+        static_cast<double>(vectors.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_parse_registered_vectors);
 
@@ -127,9 +127,9 @@ void BM_copy_registered_vectors(benchmark::State& state) {
             benchmark::DoNotOptimize(copy);
         }
     }
-    state.counters["per_parse"] = benchmark::Counter(static_cast<double>(vectors.size()),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_parse"] = benchmark::Counter(
+        static_cast<double>(vectors.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_copy_registered_vectors);
 

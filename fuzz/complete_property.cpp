@@ -6,8 +6,8 @@
 
 #include "mirrel/argparse/complete.hpp"
 #include "mirrel/argparse/parse.hpp"
-#include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/cli.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 
 namespace fuzzing {
 namespace {

@@ -10,7 +10,9 @@
 namespace fuzzing {
 namespace {
 
-void append_utf8(std::string& out, std::uint32_t c) { debugrepr::append_utf8(out, static_cast<char32_t>(c)); }
+void append_utf8(std::string& out, std::uint32_t c) {
+    debugrepr::append_utf8(out, static_cast<char32_t>(c));
+}
 
 std::optional<std::uint32_t> hex_value(std::string_view digits) {
     if (digits.empty()) return std::nullopt;

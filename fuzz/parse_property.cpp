@@ -4,8 +4,8 @@
 #include <string_view>
 #include <variant>
 
-#include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/cli.hpp"
+#include "mirrel/debugrepr/debug_text.hpp"
 
 namespace fuzzing {
 namespace {

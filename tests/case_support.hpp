@@ -18,8 +18,8 @@
 namespace cases {
 
 using mirrel::Commands;
-using mirrel::LiveCommands;
 using mirrel::debug_repr;
+using mirrel::LiveCommands;
 using runner::check_eq;
 
 // A case's descriptor: its name starts in column 4 of its line, just after "TC(".
@@ -36,10 +36,10 @@ constexpr runner::TestDescriptor suite_case(std::string_view name, const char* f
 }
 
 // Declares a case body and its registry entry; the body follows the macro.
-#define TC(name)                                                                                 \
-    void name();                                                                                 \
-    constexpr runner::TestDescriptor name##_case =                                               \
-        ::cases::suite_case(#name, __FILE__, __LINE__, [] { return runner::run_test_case(name); }); \
+#define TC(name)                                                                \
+    void name();                                                                \
+    constexpr runner::TestDescriptor name##_case = ::cases::suite_case(         \
+        #name, __FILE__, __LINE__, [] { return runner::run_test_case(name); }); \
     void name()
 
 // Parses the vector; fails when the parse is refused or yields no command.
@@ -53,8 +53,12 @@ const Variant* live_command(const Commands& command) {
     return live == nullptr ? nullptr : std::get_if<Variant>(&live->command);
 }
 
-inline std::optional<std::string> some(const char* text) { return std::string(text); }
-inline std::optional<std::uint64_t> some(std::uint64_t value) { return value; }
+inline std::optional<std::string> some(const char* text) {
+    return std::string(text);
+}
+inline std::optional<std::uint64_t> some(std::uint64_t value) {
+    return value;
+}
 inline std::vector<std::string> texts(std::initializer_list<const char*> words) {
     return {words.begin(), words.end()};
 }

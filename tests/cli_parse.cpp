@@ -569,4 +569,6 @@ static_assert(in_name_order(), "the registry must list the cases in name order")
 
 }  // namespace cases
 
-int main(int argc, char** argv) { runner::test_main_static(argc, argv, cases::registry); }
+int main(int argc, char** argv) {
+    runner::test_main_static(argc, argv, cases::registry);
+}

@@ -27,12 +27,12 @@
 #include <unistd.h>
 #endif
 
-#include "support/child_process.hpp"
 #include "execute/child_outcome.hpp"
 #include "execute/execute.hpp"
+#include "options/options.hpp"
+#include "support/child_process.hpp"
 #include "support/masked_report.hpp"
 #include "support/report_checks.hpp"
-#include "options/options.hpp"
 
 namespace {
 

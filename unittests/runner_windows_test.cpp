@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.hpp"
 #include "platform/quoted_command_line.hpp"
 #include "platform/wide_text.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 

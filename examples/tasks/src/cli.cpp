@@ -70,6 +70,8 @@ std::variant<Invocation, argparse::ErrorReport> parse_command_line(
     return invocation;
 }
 
-std::string describe(const argparse::ErrorReport& error) { return argparse::render(error); }
+std::string describe(const argparse::ErrorReport& error) {
+    return argparse::render(error);
+}
 
 }  // namespace tasks

@@ -24,7 +24,8 @@ struct Invocation {
 
 // Everything after the program name is matched; a help or version request comes back as a
 // report of that kind, with its text as the message.
-std::variant<Invocation, argparse::ErrorReport> parse_command_line(const std::vector<std::string>& args);
+std::variant<Invocation, argparse::ErrorReport> parse_command_line(
+    const std::vector<std::string>& args);
 
 // The error as the user sees it: "error: ...", the usage and a hint.
 std::string describe(const argparse::ErrorReport& error);

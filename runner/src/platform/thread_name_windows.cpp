@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/wide_text.hpp"
 #include "platform/thread_name.hpp"
+#include "platform/wide_text.hpp"
 
 namespace runner {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "execute/events.hpp"
+#include "options/options.hpp"
 #include "report/palette.hpp"
 #include "report/report_stream.hpp"
-#include "options/options.hpp"
 
 namespace runner {
 

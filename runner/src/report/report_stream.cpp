@@ -24,9 +24,9 @@ StdioBuf::int_type StdioBuf::overflow(int_type c) {
 
 std::streamsize StdioBuf::xsputn(const char* text, std::streamsize count) {
     errno = 0;
-    const std::size_t written =
-        console_ ? console_->write(file_, text, static_cast<std::size_t>(count))
-                 : std::fwrite(text, 1, static_cast<std::size_t>(count), file_);
+    const std::size_t written = console_
+                                    ? console_->write(file_, text, static_cast<std::size_t>(count))
+                                    : std::fwrite(text, 1, static_cast<std::size_t>(count), file_);
     if (written < static_cast<std::size_t>(count)) record_failure();
     return static_cast<std::streamsize>(written);
 }
