@@ -10,6 +10,7 @@
 // written, with one line saying why on standard error.
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,8 @@
 
 #include "mirrel/argparse/complete_protocol.hpp"
 #include "mirrel/cli.hpp"
-#include "program_io.hpp"
+#include "platform/command_line.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace {
 
@@ -49,12 +51,13 @@ int write_output(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    prepare_standard_streams();
-    // The words are viewed where they stand; the parse copies only what the record keeps.
-    const std::vector<std::string> words = program_arguments(argc, argv);
+    runner::prepare_standard_streams();
+    // The words are viewed where they stand; the parse copies only what the record keeps. The
+    // program's own name gives way to the tool's.
+    const std::vector<std::string> words = runner::command_line_words(argc, argv);
     std::vector<std::string_view> args{"mirrel"};
-    args.reserve(words.size() + 1);
-    for (const std::string& word : words) args.emplace_back(word);
+    args.reserve(words.size());
+    for (std::size_t i = 1; i < words.size(); ++i) args.emplace_back(words[i]);
 
     const char* shell = std::getenv(completion_variable);
     if (shell != nullptr && *shell != '\0') {

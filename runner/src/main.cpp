@@ -25,6 +25,7 @@
 #include "platform/console.hpp"
 #include "platform/environment.hpp"
 #include "platform/processors.hpp"
+#include "platform/standard_streams.hpp"
 #include "platform/thread_identity.hpp"
 #include "report/junit_file.hpp"
 #include "report/listener_group.hpp"

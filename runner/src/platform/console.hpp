@@ -1,7 +1,7 @@
 #pragma once
 
-// The console the reports are written to: how standard streams are set up, whether standard
-// output is a terminal, and how colour reaches a console that no terminal description covers.
+// The console the reports are written to: whether standard output is a terminal, and how colour
+// reaches a console that no terminal description covers.
 
 #include <cstddef>
 #include <cstdio>
@@ -9,10 +9,6 @@
 #include <string_view>
 
 namespace runner {
-
-// Readies standard output and standard error for reports: a closed pipe must surface as a
-// failed write, and bytes go out as written, with no line-end translation.
-void prepare_standard_streams();
 
 // Whether standard output is a terminal a person reads. `msys_console`: the environment says the
 // program was started from an MSYS2 or Cygwin terminal (which Windows sees as a pipe).

@@ -1,14 +1,8 @@
 #include "platform/console.hpp"
 
-#include <csignal>
-
 #include <unistd.h>
 
 namespace runner {
-
-void prepare_standard_streams() {
-    std::signal(SIGPIPE, SIG_IGN);
-}
 
 bool stdout_is_terminal(bool) {
     return ::isatty(STDOUT_FILENO) == 1;

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -145,12 +144,6 @@ class AttributeWriter final : public ConsoleColourWriter {
 };
 
 }  // namespace
-
-void prepare_standard_streams() {
-    // Reports are the same bytes as on other systems: "\n" ends a line, in a console too.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-}
 
 bool stdout_is_terminal(bool msys_console) {
     const HANDLE out = handle_of(stdout);
