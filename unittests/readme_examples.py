@@ -12,9 +12,10 @@ fragment that shows a few calls. A block of program output may follow an example
     <!-- output of FILE.cpp [exit N] -->
 
 whose first line is `$ ./PROGRAM ARGS...`: the program is run with those words and must exit with
-N (0 when not given) and print the rest of the block, up to what changes from run to run: the
-run's time, thread ids, the directories before a source file's name, and the order of result
-lines, which with several workers is the order in which tests finish. An example with no output
+N (0 when not given) and print the rest of the block, up to what changes from run to run or
+from compiler to compiler: the run's time, thread ids, the directories before a source file's
+name, the column of a failed check, and the order of result lines, which with several workers is
+the order in which tests finish. An example with no output
 block must run and exit with 0.
 
     readme_examples.py extract OUT_DIR README...   writes each example's source, its expected
@@ -116,6 +117,9 @@ def normalised(text):
     text = re.sub(r"finished in \d+\.\d+s", "finished in 0.00s", text)
     text = re.sub(r"(thread '[^']*') \(\d+\)", r"\1 (ID)", text)
     text = re.sub(r"(panicked at |--- \d+ of \d+ at )[^\s:]*/", r"\1", text)
+    # The column of a check is the compiler's: g++ gives the call's opening parenthesis, clang 14
+    # (with no std::source_location in libstdc++ 12) the start of the call.
+    text = re.sub(r"((?:panicked at |--- \d+ of \d+ at )[^\s:]+:\d+):\d+:", r"\1:COLUMN:", text)
     # Result lines come in the order tests finish: compare each run of them as a set.
     lines, results = [], []
     for line in text.split("\n") + [None]:
@@ -146,7 +150,7 @@ def check(program, expected_path):
         faults.append(f"exited with {done.returncode}, the README says {status}")
     want, got = normalised("\n".join(output)), normalised(done.stdout)
     if want != got:
-        faults.append("printed, after masking times, thread ids and directories:\n" + got +
+        faults.append("printed, after masking times, thread ids, directories and columns:\n" + got +
                       "\nthe README shows:\n" + want)
     if faults:
         sys.exit(f"{' '.join(words)}: " + "\n".join(faults) + "\nstandard error:\n" + done.stderr)
