@@ -21,6 +21,7 @@
 #include "mirrel/debugrepr/debug_text.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
 #include "options/output_formats.hpp"
+#include "platform/child_process.hpp"
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "platform/environment.hpp"
@@ -182,7 +183,16 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
     // A process the runner started for one test runs that test and nothing else: it leaves the
     // run's own files (such as the premature-exit marker) to its runner, and its registry was
     // checked by that runner.
-    if (environment.child_report) run_as_child(args, registry, environment);
+    if (environment.child_report) {
+        // Started as the template its runner forks children from: this returns only in such a
+        // child, with its own arguments and variables, and it runs its test as one started
+        // afresh would.
+        if (std::optional<std::vector<std::string>> forked =
+                serve_as_template(*environment.child_report)) {
+            run_as_child(*forked, registry, read_environment(env));
+        }
+        run_as_child(args, registry, environment);
+    }
     if (names == NameRule::unique) {
         const std::vector<std::string> duplicates = duplicate_name_problems(registry);
         for (const std::string& problem : duplicates) report_error(problem);

@@ -37,6 +37,11 @@ std::string describe_early_end(const ChildEnd& end) {
 
 namespace {
 
+std::string describe_template_end(const ChildEnd& end) {
+    if (end.how == ChildEnd::How::exited) return "exited with status " + std::to_string(end.code);
+    return "was " + describe_early_end(end);
+}
+
 class ChildStrategy : public TestStrategy {
   public:
     ChildStrategy(std::string program_name, std::span<const TestDescriptor> registry, bool capture,
@@ -107,7 +112,14 @@ class ChildStrategy : public TestStrategy {
              std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
         command.report_channel_variable = variable_name(Variable::child_report);
         command.capture_output = capture_;
-        if (auto failure = children_.start(id, command)) {
+        std::optional<StartFailure> failure = children_.start(id, command);
+        if (const std::optional<ChildEnd> end = children_.take_template_end()) {
+            std::cerr << "note: the template process that tests are forked from "
+                      << describe_template_end(*end)
+                      << "; the run goes on, starting each test's process afresh\n"
+                      << std::flush;
+        }
+        if (failure) {
             if (failure->for_lack_of_resources && children_.running() > 0) {
                 waiting_.push_front({id, &test});
                 return std::nullopt;

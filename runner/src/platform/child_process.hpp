@@ -1,7 +1,12 @@
 #pragma once
 
-// Starting the running program afresh as child processes and collecting what each leaves behind.
+// Running tests in child processes of the running program and collecting what each leaves behind.
 // The one platform seam of isolated runs: everything else about them is standard C++.
+//
+// Where the system can (Linux), children are forked from a template: the program started once
+// more for the run, which runs no test and stays single-threaded, so that a child costs a fork
+// rather than the program's whole start-up. Elsewhere, and whenever the template cannot serve,
+// each child is started afresh.
 
 #include <chrono>
 #include <cstddef>
@@ -67,8 +72,13 @@ class ChildProcesses {
     ChildProcesses& operator=(const ChildProcesses&) = delete;
 
     // Starts a child from the image of the program the process started with (a rebuild meanwhile
-    // does not reach the children); why it could not be started otherwise.
+    // does not reach the children), forked from the template when there is one; why it could not
+    // be started otherwise.
     std::optional<StartFailure> start(std::size_t id, const ChildCommand& command);
+
+    // Once, after the template that children were forked from has ended before the run did (a
+    // crash, a kill from outside): how it ended. Children are started afresh from then on.
+    std::optional<ChildEnd> take_template_end();
 
     // Waits until a child has ended and returns what it left; empty when the deadline came first
     // or when no child is running. A child has ended when its process has, whatever a program it
@@ -92,6 +102,13 @@ class ChildProcesses {
 // environment). Where the platform needs it, the process is also made ready to end in ways its
 // runner can tell apart, and to end with its runner.
 void claim_report_channel(std::string_view channel);
+
+// In a process its runner started as the template of its children (the channel says so): forks a
+// child for each of the runner's requests and returns only in such a child, with the arguments it
+// was forked for and the request's variables set in its environment (its own report channel
+// among them), as if it had been started with them. The template itself ends once its runner
+// closes the connection. Empty when the channel names no template.
+std::optional<std::vector<std::string>> serve_as_template(std::string_view channel);
 
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);

@@ -1,6 +1,15 @@
-// Child processes on POSIX systems: posix_spawn of the program's own image (never fork: the
-// parent may have threads), each child in a process group of its own, pipes for the output and
+// Child processes on Linux: each child in a process group of its own, pipes for the output and
 // the report, and one poll loop over all of them and a wake-up pipe.
+//
+// Children are forked from a template: the program's own image started once per run with
+// posix_spawn (the runner itself is never forked: it may have threads), told by its report
+// channel variable to serve as the template. It runs no test and stays single-threaded; for each
+// test it receives the test's arguments and variables over a Unix socket with the write ends of
+// the pipes the runner made (SCM_RIGHTS), and clones itself with CLONE_PARENT, so that the child
+// is the runner's own: the runner makes and reads every pipe and reaps every child in one wait
+// loop, as for a child it started itself, and the template never holds a read end or a child.
+// When the program started a thread before main (the template refuses then), or the template has
+// died, children are started afresh with posix_spawn.
 //
 // The wake-up pipe is written by the handlers of SIGCHLD and of the signals that ask the process
 // to end. A child has ended when waitpid says so, whatever a program it started still holds open
@@ -9,21 +18,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__linux__)
-#include <sys/prctl.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,21 +130,28 @@ std::optional<ChannelWords> channel_words(std::string_view channel) {
     return words;
 }
 
-// The parent's environment with the command's variables set on top.
-std::vector<std::string> child_environment(const ChildCommand& command, bool with_image) {
+// The parent's environment with the given variables set on top.
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::string>>& variables) {
     std::vector<std::string> result;
     auto overridden = [&](std::string_view entry) {
         const std::string_view name = entry.substr(0, entry.find('='));
-        if (name == command.report_channel_variable) return true;
-        return std::any_of(command.environment.begin(), command.environment.end(),
+        return std::any_of(variables.begin(), variables.end(),
                            [&](const auto& variable) { return variable.first == name; });
     };
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         if (!overridden(*entry)) result.emplace_back(*entry);
     }
-    for (const auto& [name, value] : command.environment) result.push_back(name + "=" + value);
-    result.push_back(command.report_channel_variable + "=" + channel_text(::getpid(), with_image));
+    for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
     return result;
+}
+
+// The variables a child is given: the command's, and its report channel.
+std::vector<std::pair<std::string, std::string>> child_variables(const ChildCommand& command,
+                                                                 bool with_image) {
+    std::vector<std::pair<std::string, std::string>> variables = command.environment;
+    variables.emplace_back(command.report_channel_variable, channel_text(::getpid(), with_image));
+    return variables;
 }
 
 std::vector<char*> pointers_to(std::vector<std::string>& texts) {
@@ -153,6 +171,186 @@ int open_own_image() {
     return fd < 0 ? -1 : moved_above_child_fds(fd);
 #else
     return -1;
+#endif
+}
+
+// How a started program's standard descriptors are set: -1 keeps the runner's own.
+struct StartedStreams {
+    int output = -1;              // standard output and standard error, when captured
+    bool output_to_null = false;  // standard output to /dev/null (standard error stays)
+    int channel = -1;             // the descriptor it finds at report_fd_in_child
+};
+
+// A process started or forked: its pid, or why it could not be (an error number).
+struct Started {
+    pid_t pid = 0;
+    int error = 0;
+};
+
+// Starts the program's image (held open in `image`, or /proc/self/exe) in a process group of its
+// own.
+Started spawn_image(int image, const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment, const StartedStreams& streams) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Its own process group is not the terminal's: a test that reads the terminal would stop.
+    if (::isatty(STDIN_FILENO)) {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (streams.output >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, streams.output, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, streams.output, STDERR_FILENO);
+    } else if (streams.output_to_null) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, streams.channel, report_fd_in_child);
+    // The image through a descriptor the child keeps across exec: a tool that runs the program
+    // (valgrind's launcher) opens it again by that name after the exec.
+    if (image >= 0) posix_spawn_file_actions_adddup2(&actions, image, image_fd_in_child);
+    const std::string program =
+        image >= 0 ? "/proc/self/fd/" + std::to_string(image_fd_in_child) : "/proc/self/exe";
+
+    // A group of its own, so that ending the child ends what its test started too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
+    std::vector<std::string> arg_texts = args;
+    std::vector<std::string> environment_texts = environment;
+    std::vector<char*> argv = pointers_to(arg_texts);
+    std::vector<char*> envp = pointers_to(environment_texts);
+    pid_t pid = 0;
+    const int failed =
+        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return {0, failed};
+    return {pid, 0};
+}
+
+// The template's side of the conversation with its runner. A template's report channel is its
+// socket: "template:SOCKET_FD,RUNNER_PID,IMAGE_FD". It first says whether it can serve; then
+// each request (the child's arguments and variables, with the descriptors of its standard output,
+// standard error and report channel) is answered with the child's pid or the error number,
+// negated.
+constexpr std::string_view template_channel_prefix = "template:";
+constexpr char template_ready = 'R';
+constexpr char template_has_threads = 'T';
+
+void put_u32(std::string& into, std::uint32_t value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    into.append(bytes, sizeof value);
+}
+
+void put_text(std::string& into, std::string_view text) {
+    put_u32(into, static_cast<std::uint32_t>(text.size()));
+    into.append(text);
+}
+
+std::string encode_request(const std::vector<std::string>& args,
+                           const std::vector<std::pair<std::string, std::string>>& variables) {
+    std::string request;
+    put_u32(request, static_cast<std::uint32_t>(args.size()));
+    for (const std::string& arg : args) put_text(request, arg);
+    put_u32(request, static_cast<std::uint32_t>(variables.size()));
+    for (const auto& [name, value] : variables) {
+        put_text(request, name);
+        put_text(request, value);
+    }
+    return request;
+}
+
+struct Request {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> variables;
+};
+
+std::optional<Request> decode_request(std::string_view bytes) {
+    auto u32 = [&](std::uint32_t& value) {
+        if (bytes.size() < sizeof value) return false;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        bytes.remove_prefix(sizeof value);
+        return true;
+    };
+    auto text = [&](std::string& into) {
+        std::uint32_t size = 0;
+        if (!u32(size) || bytes.size() < size) return false;
+        into.assign(bytes.substr(0, size));
+        bytes.remove_prefix(size);
+        return true;
+    };
+    Request request;
+    std::uint32_t count = 0;
+    if (!u32(count) || count > bytes.size()) return std::nullopt;
+    request.args.resize(count);
+    for (std::string& arg : request.args) {
+        if (!text(arg)) return std::nullopt;
+    }
+    if (!u32(count) || count > bytes.size()) return std::nullopt;
+    request.variables.resize(count);
+    for (auto& [name, value] : request.variables) {
+        if (!text(name) || !text(value)) return std::nullopt;
+    }
+    if (!bytes.empty()) return std::nullopt;
+    return request;
+}
+
+// The descriptors a request carries: the child's standard output, standard error and report
+// channel, in that order.
+constexpr std::size_t request_descriptors = 3;
+
+bool send_message(int socket, std::string_view bytes, std::span<const int> descriptors) {
+    iovec io{const_cast<char*>(bytes.data()), bytes.size()};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
+    if (!descriptors.empty()) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors.size());
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
+        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * descriptors.size());
+    }
+    ssize_t sent = 0;
+    while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return sent == static_cast<ssize_t>(bytes.size());
+}
+
+// Threads of this process, as the kernel counts them; 0 when it cannot be told.
+long threads_in_this_process() {
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    const std::string_view stat(buffer, static_cast<std::size_t>(got));
+    // The command name (field 2) may hold anything but ends at the last ')'; the thread count is
+    // field 20, the 18th after it.
+    std::size_t at = stat.rfind(')');
+    for (int field = 0; field < 18 && at != std::string_view::npos; ++field) {
+        at = stat.find(' ', at + 1);
+    }
+    if (at == std::string_view::npos) return 0;
+    long threads = 0;
+    const auto parsed = std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), threads);
+    return parsed.ec == std::errc() ? threads : 0;
+}
+
+// A copy of this process whose parent is this process's parent, like fork otherwise: the runner
+// reaps it and gets its SIGCHLD. The C library's fork cannot say that; its handlers for fork do
+// nothing a single-threaded process needs.
+pid_t clone_as_sibling() {
+#if defined(__s390__) || defined(__CRIS__)
+    return static_cast<pid_t>(::syscall(SYS_clone, 0, CLONE_PARENT | SIGCHLD, 0, 0, 0));
+#else
+    return static_cast<pid_t>(::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, 0, 0, 0));
 #endif
 }
 
@@ -196,8 +394,18 @@ struct ChildProcesses::State {
         bool exited = false;
         ChildRun run;
     };
+    // The process children are forked from: not started until the first child is; unavailable
+    // when it cannot serve (afresh from then on).
+    struct Template {
+        enum class Stage { not_started, serving, unavailable };
+        Stage stage = Stage::not_started;
+        pid_t pid = 0;
+        int socket = -1;
+        std::optional<ChildEnd> lost;  // how it ended, when it died serving, until taken
+    };
     int image = open_own_image();
     Pipe wake;
+    Template forks;
     std::vector<Child> children;
     struct sigaction child_action_before {};
     struct Taken {
@@ -225,6 +433,7 @@ struct ChildProcesses::State {
     }
 
     ~State() {
+        end_template();
         end_children();
         restore_signals();
         close_fd(image);
@@ -251,6 +460,109 @@ struct ChildProcesses::State {
         for (const Taken& signal : taken) ::sigaction(signal.signal, &signal.before, nullptr);
         taken.clear();
         ::sigaction(SIGCHLD, &child_action_before, nullptr);
+    }
+
+    // Waits until the socket has something to read, answering a signal to end meanwhile; false
+    // when it cannot be waited for.
+    bool wait_readable(int socket) {
+        for (;;) {
+            end_if_asked();
+            pollfd polled[] = {{socket, POLLIN, 0}, {wake.read, POLLIN, 0}};
+            if (::poll(polled, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            // Drained here, the wake-up is not lost: the wait loop reaps before it polls.
+            if (polled[1].revents != 0) {
+                std::string wakes;
+                drain(wake.read, wakes);
+            }
+            if (polled[0].revents != 0) return true;
+        }
+    }
+
+    // Starts the template and waits until it says whether it can serve.
+    void start_template(const ChildCommand& command) {
+        forks.stage = Template::Stage::unavailable;
+        int sockets[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        if (sockets[1] == report_fd_in_child) sockets[1] = moved_above_child_fds(sockets[1]);
+        const std::string channel =
+            std::string(template_channel_prefix) + channel_text(::getpid(), image >= 0);
+        const std::vector<std::string> args{command.args.empty() ? std::string("tests")
+                                                                 : command.args.front()};
+        // Its standard output goes nowhere: nothing the program's start-up prints may reach the
+        // runner's report. Its standard error is the runner's, for whatever kills it to explain.
+        StartedStreams streams;
+        streams.output_to_null = true;
+        streams.channel = sockets[1];
+        const auto started = spawn_image(
+            image, args, environment_with({{command.report_channel_variable, channel}}), streams);
+        ::close(sockets[1]);
+        if (started.pid <= 0) {
+            ::close(sockets[0]);
+            return;
+        }
+        forks.pid = started.pid;
+        forks.socket = sockets[0];
+        char answer = 0;
+        ssize_t got = -1;
+        if (wait_readable(forks.socket)) {
+            while ((got = ::recv(forks.socket, &answer, 1, 0)) < 0 && errno == EINTR) {
+            }
+        }
+        if (got == 1 && answer == template_ready) {
+            forks.stage = Template::Stage::serving;
+            return;
+        }
+        // A program that starts a thread before main cannot be forked safely: it is started
+        // afresh for each test, as documented. Anything else is a template that died.
+        const bool refused = got == 1 && answer == template_has_threads;
+        const ChildEnd end = end_template();
+        if (!refused) forks.lost = end;
+    }
+
+    // Forks a child from the template with these descriptors; empty when the template is gone (it
+    // is then reaped, and children are started afresh).
+    std::optional<Started> fork_from_template(const ChildCommand& command, int output,
+                                              int channel) {
+        const int out = output >= 0 ? output : STDOUT_FILENO;
+        const int err = output >= 0 ? output : STDERR_FILENO;
+        const int descriptors[request_descriptors] = {out, err, channel};
+        const std::string request = encode_request(command.args, child_variables(command, false));
+        std::int64_t answer = 0;
+        ssize_t got = -1;
+        if (send_message(forks.socket, request, descriptors) && wait_readable(forks.socket)) {
+            while ((got = ::recv(forks.socket, &answer, sizeof answer, 0)) < 0 && errno == EINTR) {
+            }
+        }
+        if (got != static_cast<ssize_t>(sizeof answer)) {
+            forks.lost = end_template();
+            return std::nullopt;
+        }
+        if (answer <= 0) return Started{0, static_cast<int>(-answer)};
+        const auto pid = static_cast<pid_t>(answer);
+        // The child makes itself a group leader too; whichever comes first, the group exists
+        // before the runner may have to end it.
+        ::setpgid(pid, pid);
+        return Started{pid, 0};
+    }
+
+    // Ends the template (when it has not ended already) and reaps it: how it ended.
+    ChildEnd end_template() {
+        ChildEnd end{ChildEnd::How::exited, 0};
+        if (forks.pid > 0) {
+            ::kill(forks.pid, SIGKILL);
+            int status = 0;
+            pid_t reaped = 0;
+            while ((reaped = ::waitpid(forks.pid, &status, 0)) < 0 && errno == EINTR) {
+            }
+            if (reaped == forks.pid) end = end_from_status(status);
+        }
+        close_fd(forks.socket);
+        forks.pid = 0;
+        forks.stage = Template::Stage::unavailable;
+        return end;
     }
 
     // Each child with everything in its process group: what the test started goes too.
@@ -282,6 +594,7 @@ struct ChildProcesses::State {
     void end_if_asked() {
         const int signal = ending_signal;
         if (signal == 0) return;
+        end_template();
         end_children();
         restore_signals();
         end_process(signal);
@@ -324,69 +637,59 @@ std::size_t ChildProcesses::running() const {
 std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command) {
     state_->end_if_asked();
     if (!state_->make_wake_pipe()) return start_failure("cannot create a pipe", errno);
-    std::optional<Pipe> report = make_pipe();
-    if (!report) return start_failure("cannot create a pipe", errno);
-    std::optional<Pipe> output;
-    if (command.capture_output) {
-        output = make_pipe();
-        if (!output) {
-            const int error = errno;
-            close_fd(report->read);
-            close_fd(report->write);
-            return start_failure("cannot create a pipe", error);
+    if (state_->forks.stage == State::Template::Stage::not_started) state_->start_template(command);
+    for (;;) {
+        std::optional<Pipe> report = make_pipe();
+        if (!report) return start_failure("cannot create a pipe", errno);
+        std::optional<Pipe> output;
+        if (command.capture_output) {
+            output = make_pipe();
+            if (!output) {
+                const int error = errno;
+                close_fd(report->read);
+                close_fd(report->write);
+                return start_failure("cannot create a pipe", error);
+            }
         }
-    }
-    if (report->write == report_fd_in_child) report->write = moved_above_child_fds(report->write);
+        if (report->write == report_fd_in_child) {
+            report->write = moved_above_child_fds(report->write);
+        }
+        const int output_write = output ? output->write : -1;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // Its own process group is not the terminal's: a test that reads the terminal would stop.
-    if (::isatty(STDIN_FILENO)) {
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        std::optional<Started> started;
+        if (state_->forks.stage == State::Template::Stage::serving) {
+            started = state_->fork_from_template(command, output_write, report->write);
+        } else {
+            StartedStreams streams;
+            streams.output = output_write;
+            streams.channel = report->write;
+            const bool with_image = state_->image >= 0;
+            started = spawn_image(state_->image, command.args,
+                                  environment_with(child_variables(command, with_image)), streams);
+        }
+        close_fd(report->write);
+        if (output) close_fd(output->write);
+        if (!started || started->pid <= 0) {
+            close_fd(report->read);
+            if (output) close_fd(output->read);
+        }
+        // The template died: whatever it may have forked for this request before it did writes
+        // into pipes nobody reads; the child is started afresh with pipes of its own.
+        if (!started) continue;
+        if (started->pid <= 0) return start_failure("cannot start a child process", started->error);
+        State::Child child;
+        child.id = id;
+        child.pid = started->pid;
+        child.output = output ? output->read : -1;
+        child.report = report->read;
+        child.run.id = id;
+        state_->children.push_back(std::move(child));
+        return std::nullopt;
     }
-    if (output) {
-        posix_spawn_file_actions_adddup2(&actions, output->write, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output->write, STDERR_FILENO);
-    }
-    posix_spawn_file_actions_adddup2(&actions, report->write, report_fd_in_child);
-    // The image through a descriptor the child keeps across exec: a tool that runs the program
-    // (valgrind's launcher) opens it again by that name after the exec.
-    const bool with_image = state_->image >= 0;
-    if (with_image) posix_spawn_file_actions_adddup2(&actions, state_->image, image_fd_in_child);
-    const std::string program =
-        with_image ? "/proc/self/fd/" + std::to_string(image_fd_in_child) : "/proc/self/exe";
+}
 
-    // A group of its own, so that ending the child ends what its test started too.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    std::vector<std::string> args = command.args;
-    std::vector<std::string> environment = child_environment(command, with_image);
-    std::vector<char*> argv = pointers_to(args);
-    std::vector<char*> envp = pointers_to(environment);
-    pid_t pid = 0;
-    const int failed =
-        ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-
-    close_fd(report->write);
-    if (output) close_fd(output->write);
-    if (failed != 0) {
-        close_fd(report->read);
-        if (output) close_fd(output->read);
-        return start_failure("cannot start a child process", failed);
-    }
-    State::Child child;
-    child.id = id;
-    child.pid = pid;
-    child.output = output ? output->read : -1;
-    child.report = report->read;
-    child.run.id = id;
-    state_->children.push_back(std::move(child));
-    return std::nullopt;
+std::optional<ChildEnd> ChildProcesses::take_template_end() {
+    return std::exchange(state_->forks.lost, std::nullopt);
 }
 
 std::optional<ChildRun> ChildProcesses::end(std::size_t id) {
@@ -491,6 +794,111 @@ void claim_report_channel(std::string_view channel) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != words->runner) std::_Exit(exit_failure);
 #endif
+}
+
+namespace {
+
+// Each of the standard descriptors open, so that those received from the runner land above them.
+void keep_standard_descriptors_open() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0) continue;
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+void reply(int socket, std::int64_t answer) {
+    send_message(socket, std::string_view(reinterpret_cast<const char*>(&answer), sizeof answer),
+                 {});
+}
+
+// In the child just forked: the runner's descriptors become its standard output, standard error
+// and report channel (replacing the template's socket), its variables are set, and it leads a
+// process group of its own.
+std::vector<std::string> become_child(Request request, const int (&descriptors)[3], int socket) {
+    ::setpgid(0, 0);
+    ::dup2(descriptors[0], STDOUT_FILENO);
+    ::dup2(descriptors[1], STDERR_FILENO);
+    ::dup2(descriptors[2], report_fd_in_child);
+    for (const int fd : descriptors) {
+        if (fd > report_fd_in_child) ::close(fd);
+    }
+    if (socket != report_fd_in_child) ::close(socket);
+    for (const auto& [name, value] : request.variables) ::setenv(name.c_str(), value.c_str(), 1);
+    return std::move(request.args);
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> serve_as_template(std::string_view channel) {
+    if (!channel.starts_with(template_channel_prefix)) return std::nullopt;
+    const std::optional<ChannelWords> words =
+        channel_words(channel.substr(template_channel_prefix.size()));
+    if (!words) std::_Exit(exit_failure);
+    const int socket = words->report_fd;
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+    if (words->image_fd >= 0) ::close(words->image_fd);
+    // Ends with its runner, even one killed without warning.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != words->runner) std::_Exit(exit_failure);
+    keep_standard_descriptors_open();
+    // So that ps and top tell it from the tests forked from it, which take their tests' names.
+    ::prctl(PR_SET_NAME, "test-template");
+
+    // A copy of a process with threads would hold only this one, and whatever the others had
+    // locked would stay locked in it.
+    if (threads_in_this_process() != 1) {
+        send_message(socket, std::string_view(&template_has_threads, 1), {});
+        std::_Exit(0);
+    }
+    if (!send_message(socket, std::string_view(&template_ready, 1), {})) std::_Exit(0);
+
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        iovec io{buffer.data(), buffer.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) continue;
+        // The runner is done with it (or gone).
+        if (got <= 0) std::_Exit(0);
+
+        std::vector<int> received;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+                received.push_back(fd);
+            }
+        }
+        std::optional<Request> request;
+        if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 &&
+            received.size() == request_descriptors) {
+            request =
+                decode_request(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        }
+        if (!request) {
+            for (const int fd : received) ::close(fd);
+            reply(socket, -EPROTO);
+            continue;
+        }
+        const int descriptors[request_descriptors] = {received[0], received[1], received[2]};
+        const pid_t pid = clone_as_sibling();
+        if (pid == 0) return become_child(std::move(*request), descriptors, socket);
+        const int error = errno;
+        for (const int fd : received) ::close(fd);
+        reply(socket, pid > 0 ? std::int64_t{pid} : -std::int64_t{error});
+    }
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

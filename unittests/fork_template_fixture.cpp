@@ -1,0 +1,109 @@
+// A test program whose cases each change what a process keeps between tests (a global, the
+// working directory, an environment variable, an open descriptor) after checking that no case
+// before it did: run isolated, in any order and on any number of workers, every case passes only
+// if no case sees another's changes. Built twice: as is, its children are forked from the
+// runner's template, and one case ends that template; with FIXTURE_STARTS_A_THREAD, a static
+// initializer starts a thread that lives as long as the process, so the runner must start every
+// child afresh, and one case checks that it did.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mirrel/runner/register.hpp"
+
+namespace {
+
+int changed_by_a_test = 0;
+constexpr int descriptor_left_open = 200;
+constexpr const char* variable_left_set = "FORK_TEMPLATE_FIXTURE_LEFT_BY_A_TEST";
+
+void sees_no_change_then_changes_everything() {
+    runner::check_eq(changed_by_a_test, 0);
+    runner::check_ne(std::filesystem::current_path(), std::filesystem::path("/"));
+    runner::check_eq(std::getenv(variable_left_set), static_cast<const char*>(nullptr));
+    runner::check_eq(::fcntl(descriptor_left_open, F_GETFD), -1);
+
+    changed_by_a_test = 1;
+    std::filesystem::current_path("/");
+    ::setenv(variable_left_set, "1", 1);
+    const int fd = ::open("/dev/null", O_RDONLY);
+    runner::check_ge(fd, 0);
+    runner::check_eq(::dup2(fd, descriptor_left_open), descriptor_left_open);
+}
+
+// The siblings of this process (its runner's other children) with this command name.
+std::vector<pid_t> siblings_named(const std::string& name) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid_text = entry.path().filename().string();
+        if (pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // "PID (COMM) STATE PPID ...": the command name ends at the last ')'.
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+        if (parent == ::getppid() && line.substr(open + 1, close - open - 1) == name) {
+            found.push_back(static_cast<pid_t>(std::stol(pid_text)));
+        }
+    }
+    return found;
+}
+
+#if defined(FIXTURE_STARTS_A_THREAD)
+// As a logging or metrics library may do: a thread started before main, for the life of the
+// process.
+const bool thread_started = [] {
+    std::thread([] {
+        for (;;) ::pause();
+    }).detach();
+    return true;
+}();
+
+// A child forked from a process with that thread would not have it: this one was started afresh.
+RUNNER_TEST(has_the_thread_its_initializer_started) {
+    const auto threads = std::filesystem::directory_iterator("/proc/self/task");
+    runner::check_ge(std::distance(begin(threads), end(threads)), 2);
+    runner::check_eq(siblings_named("test-template").size(), std::size_t{0});
+}
+#else
+RUNNER_TEST(runs_forked_from_the_template) {
+    runner::check_eq(siblings_named("test-template").size(), std::size_t{1});
+}
+
+// As the system's out-of-memory killer might: the run goes on without it.
+RUNNER_TEST(kills_the_template, .ignore = true, .ignore_message = "run with --ignored") {
+    const std::vector<pid_t> templates = siblings_named("test-template");
+    runner::check_eq(templates.size(), std::size_t{1});
+    runner::check_eq(::kill(templates.front(), SIGKILL), 0);
+}
+#endif
+
+RUNNER_TEST(state_1) {
+    sees_no_change_then_changes_everything();
+}
+RUNNER_TEST(state_2) {
+    sees_no_change_then_changes_everything();
+}
+RUNNER_TEST(state_3) {
+    sees_no_change_then_changes_everything();
+}
+RUNNER_TEST(state_4) {
+    sees_no_change_then_changes_everything();
+}
+
+}  // namespace
