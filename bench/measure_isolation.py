@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Whole-process measurements of runs with each test in a child process, side by side.
+"""Whole-process measurements of isolated runs (each test in a child process) against the same
+programs run in process (each test on a thread), side by side.
 
-1. The parse suite with MIRREL_TEST_ISOLATE=1 and two workers, against the least such a run could
-   cost: spawn_baseline starting 43 copies of a trivial static program, two at a time.
-2. The cost per test in child processes, at 100 and at 10,000 tests, of a registry declared at
-   compile time (static_suite) and of one built at run time (synthetic_suite).
+1. The floor of starting processes: spawn_baseline starting 43 copies of a trivial static program,
+   two at a time, against the parse suite isolated.
+2. The parse suite (43 cases), two workers: isolated against in process.
+3. 2,000 trivial tests of a compile-time registry (static_suite), two workers: isolated against in
+   process.
+4. The cost per test at 100 and at 10,000 tests, of a registry declared at compile time
+   (static_suite) and of one built at run time (synthetic_suite), isolated and in process.
 
 Programs are run in turn (A B A B ...) so that load from other processes falls on each alike; each
-ratio is taken pair by pair. Wall time is taken around each run, CPU time (user + system) is the
-kernel's account of the finished process and everything it waited for. Prints median, min and max,
-and the load average before and after.
+ratio is taken pair by pair. Wall time is taken around each run; CPU time (user + system) is the
+kernel's account of the finished process and of every process it reaped, which in an isolated
+run is every child and the template they are forked from: the CPU of the whole process tree.
+Prints median, min and max, and the load average before and after.
 
 usage: bench/measure_isolation.py BUILD_DIR [REPEAT]
 """
@@ -50,7 +55,15 @@ def spread(values, scale=1.0, unit=""):
 
 
 def ratios(a, b):
-    return [x / y for x, y in zip(a, b)]
+    return [x / y if y > 0 else float("inf") for x, y in zip(a, b)]
+
+
+def print_pair(names, pair, scale, unit):
+    (a, b) = pair
+    print(f"  {names[0]:<12}wall {spread(a[0], scale, unit)}  cpu {spread(a[1], scale, unit)}")
+    print(f"  {names[1]:<12}wall {spread(b[0], scale, unit)}  cpu {spread(b[1], scale, unit)}")
+    print(f"  {'ratio':<12}wall {spread(ratios(a[0], b[0]), 1, 'x')}  "
+          f"cpu {spread(ratios(a[1], b[1]), 1, 'x')}")
 
 
 def main():
@@ -60,30 +73,35 @@ def main():
     isolated = dict(plain, MIRREL_TEST_ISOLATE="1")
     print(f"load average before: {os.getloadavg()}")
 
-    suite, baseline = side_by_side([
-        ([f"{build}/cli_parse", "--test-threads", "2"], isolated, 1),
-        ([f"{build}/spawn_baseline", f"{build}/trivial_program", "43"], plain, 1),
-    ], repeat)
+    suite = [f"{build}/cli_parse", "--test-threads", "2"]
     print("\nthe parse suite in child processes (2 workers) against 43 trivial static programs "
-          "(2 at a time)")
-    print(f"  suite     wall {spread(suite[0], 1e3, ' ms')}  cpu {spread(suite[1], 1e3, ' ms')}")
-    print(f"  baseline  wall {spread(baseline[0], 1e3, ' ms')}  cpu {spread(baseline[1], 1e3, ' ms')}")
-    print(f"  ratio     wall {spread(ratios(suite[0], baseline[0]), 1, 'x')}  "
-          f"cpu {spread(ratios(suite[1], baseline[1]), 1, 'x')}")
+          "started two at a time (the floor of starting processes)")
+    print_pair(("suite", "floor"), side_by_side([
+        (suite, isolated, 1),
+        ([f"{build}/spawn_baseline", f"{build}/trivial_program", "43"], plain, 1),
+    ], repeat), 1e3, " ms")
+
+    print("\nthe parse suite (43 cases, 2 workers): isolated against in process")
+    print_pair(("isolated", "in process"),
+               side_by_side([(suite, isolated, 1), (suite, plain, 1)], repeat), 1e3, " ms")
+
+    trivial = [f"{build}/static_suite", "2000", "--test-threads", "2"]
+    print("\n2,000 trivial tests, a compile-time registry (static_suite, 2 workers): "
+          "isolated against in process")
+    print_pair(("isolated", "in process"),
+               side_by_side([(trivial, isolated, 1), (trivial, plain, 1)], repeat), 1e3, " ms")
 
     # A registry declared at compile time, as tests written with RUNNER_TEST or a static table are,
-    # and one built at run time, which each child process builds again.
+    # and one built at run time, which the template builds once for all its children.
     for program, registry in (("static_suite", "a compile-time table"),
                               ("synthetic_suite", "a registry built at run time")):
-        small, large = side_by_side([
-            ([f"{build}/{program}", "100", "--test-threads", "2"], isolated, 100),
-            ([f"{build}/{program}", "10000", "--test-threads", "2"], isolated, 10000),
-        ], max(3, repeat // 4))
-        print(f"\ncost per test in child processes (2 workers), {registry} ({program})")
-        print(f"  100 tests     wall {spread(small[0], 1e6, ' us')}  cpu {spread(small[1], 1e6, ' us')}")
-        print(f"  10,000 tests  wall {spread(large[0], 1e6, ' us')}  cpu {spread(large[1], 1e6, ' us')}")
-        print(f"  10,000 / 100  wall {spread(ratios(large[0], small[0]), 1, 'x')}  "
-              f"cpu {spread(ratios(large[1], small[1]), 1, 'x')}")
+        for mode, env in (("in child processes", isolated), ("in process", plain)):
+            small, large = side_by_side([
+                ([f"{build}/{program}", "100", "--test-threads", "2"], env, 100),
+                ([f"{build}/{program}", "10000", "--test-threads", "2"], env, 10000),
+            ], max(3, repeat // 4))
+            print(f"\ncost per test {mode} (2 workers), {registry} ({program})")
+            print_pair(("10,000", "100"), (large, small), 1e6, " us")
     print(f"\nload average after: {os.getloadavg()}")
 
 
