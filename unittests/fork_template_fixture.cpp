@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +82,16 @@ RUNNER_TEST(has_the_thread_its_initializer_started) {
     runner::check_eq(siblings_named("test-template").size(), std::size_t{0});
 }
 #else
+// The state of a process ('Z' once it has ended and waits to be reaped), or 0 once it is gone.
+char state_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) return 0;
+    char state = 0;
+    std::sscanf(line.c_str() + line.rfind(')') + 1, " %c", &state);
+    return state;
+}
+
 RUNNER_TEST(runs_forked_from_the_template) {
     runner::check_eq(siblings_named("test-template").size(), std::size_t{1});
 }
@@ -90,6 +101,10 @@ RUNNER_TEST(kills_the_template, .ignore = true, .ignore_message = "run with --ig
     const std::vector<pid_t> templates = siblings_named("test-template");
     runner::check_eq(templates.size(), std::size_t{1});
     runner::check_eq(::kill(templates.front(), SIGKILL), 0);
+    // Dead before this test ends, so that its runner has it to see whenever it next looks.
+    while (state_of(templates.front()) != 'Z' && state_of(templates.front()) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 #endif
 

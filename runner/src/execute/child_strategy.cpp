@@ -51,6 +51,9 @@ class ChildStrategy : public TestStrategy {
           capture_(capture),
           failures_(failures) {}
 
+    // A template that died after the last child was forked is told too.
+    ~ChildStrategy() override { note_template_end(); }
+
     std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) override {
         if (!waiting_.empty()) {
             // Others already wait for a running child to end: this one waits behind them.
@@ -63,6 +66,7 @@ class ChildStrategy : public TestStrategy {
     std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) override {
         if (std::optional<FinishedTest> failed = start_waiting()) return failed;
         std::optional<ChildRun> run = children_.wait_any(deadline);
+        note_template_end();
         if (!run) return std::nullopt;
         const auto found = started_.find(run->id);
         const Started started = found->second;
@@ -95,6 +99,17 @@ class ChildStrategy : public TestStrategy {
     }
 
   private:
+    // Said once, on standard error, whenever it is seen: the tests are not affected, their
+    // processes only cost more from then on.
+    void note_template_end() {
+        if (const std::optional<ChildEnd> end = children_.take_template_end()) {
+            std::cerr << "note: the template process that tests are forked from "
+                      << describe_template_end(*end)
+                      << "; the run goes on, starting each test's process afresh\n"
+                      << std::flush;
+        }
+    }
+
     struct Waiting {
         std::size_t id;
         const TestDescriptor* test;
@@ -113,12 +128,7 @@ class ChildStrategy : public TestStrategy {
         command.report_channel_variable = variable_name(Variable::child_report);
         command.capture_output = capture_;
         std::optional<StartFailure> failure = children_.start(id, command);
-        if (const std::optional<ChildEnd> end = children_.take_template_end()) {
-            std::cerr << "note: the template process that tests are forked from "
-                      << describe_template_end(*end)
-                      << "; the run goes on, starting each test's process afresh\n"
-                      << std::flush;
-        }
+        note_template_end();
         if (failure) {
             if (failure->for_lack_of_resources && children_.running() > 0) {
                 waiting_.push_front({id, &test});

@@ -77,7 +77,8 @@ class ChildProcesses {
     std::optional<StartFailure> start(std::size_t id, const ChildCommand& command);
 
     // Once, after the template that children were forked from has ended before the run did (a
-    // crash, a kill from outside): how it ended. Children are started afresh from then on.
+    // crash, a kill from outside), seen when a child was to be forked, while waiting or now: how
+    // it ended. Children are started afresh from then on.
     std::optional<ChildEnd> take_template_end();
 
     // Waits until a child has ended and returns what it left; empty when the deadline came first

@@ -548,6 +548,21 @@ struct ChildProcesses::State {
         return Started{pid, 0};
     }
 
+    // Reaps the template if it has died meanwhile (with no request of its own to tell), so that
+    // the run can say so even when no child is started after it.
+    void notice_template_end() {
+        if (forks.stage != Template::Stage::serving) return;
+        int status = 0;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(forks.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+        }
+        if (reaped != forks.pid) return;
+        forks.pid = 0;
+        close_fd(forks.socket);
+        forks.stage = Template::Stage::unavailable;
+        forks.lost = end_from_status(status);
+    }
+
     // Ends the template (when it has not ended already) and reaps it: how it ended.
     ChildEnd end_template() {
         ChildEnd end{ChildEnd::How::exited, 0};
@@ -600,8 +615,9 @@ struct ChildProcesses::State {
         end_process(signal);
     }
 
-    // Reaps the children that have ended, without waiting.
+    // Reaps the children that have ended, and a template that died, without waiting.
     void reap_ended() {
+        notice_template_end();
         for (Child& child : children) {
             if (child.exited) continue;
             int status = 0;
@@ -689,6 +705,7 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
 }
 
 std::optional<ChildEnd> ChildProcesses::take_template_end() {
+    state_->notice_template_end();
     return std::exchange(state_->forks.lost, std::nullopt);
 }
 
