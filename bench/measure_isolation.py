@@ -2,6 +2,11 @@
 """Whole-process measurements of isolated runs (each test in a child process) against the same
 programs run in process (each test on a thread), side by side.
 
+0. The three ways of running the same tests side by side: in process, in child processes forked
+   from the template, and in child processes started afresh (the same program with a thread
+   started before main, which the runner cannot fork: static_suite_afresh, cli_parse_afresh),
+   each against the floor of forking (fork_baseline: fork and _exit from a small static program,
+   two at a time, as many children as tests).
 1. The floor of starting processes: spawn_baseline starting 43 copies of a trivial static program,
    two at a time, against the parse suite isolated.
 2. The parse suite (43 cases), two workers: isolated against in process.
@@ -16,7 +21,7 @@ kernel's account of the finished process and of every process it reaped, which i
 run is every child and the template they are forked from: the CPU of the whole process tree.
 Prints median, min and max, and the load average before and after.
 
-usage: bench/measure_isolation.py BUILD_DIR [REPEAT]
+usage: bench/measure_isolation.py BUILD_DIR [REPEAT] [--ways-only]   (--ways-only: part 0 alone)
 """
 import os
 import statistics
@@ -66,12 +71,48 @@ def print_pair(names, pair, scale, unit):
           f"cpu {spread(ratios(a[1], b[1]), 1, 'x')}")
 
 
+def print_rows(names, samples, scale, unit):
+    """Each row with its ratio to the first."""
+    base = samples[0]
+    for name, (walls, cpus) in zip(names, samples):
+        print(f"  {name:<12}wall {spread(walls, scale, unit)}  cpu {spread(cpus, scale, unit)}")
+    for name, (walls, cpus) in zip(names[1:], samples[1:]):
+        print(f"  {name + ' / ' + names[0]:<24}wall {spread(ratios(walls, base[0]), 1, 'x')}  "
+              f"cpu {spread(ratios(cpus, base[1]), 1, 'x')}")
+
+
+def three_ways(build, program, args, count, repeat, plain, isolated):
+    """In process, forked, started afresh and the fork floor, in one run; per test."""
+    names = ("in process", "forked", "afresh", "fork floor")
+    samples = side_by_side([
+        ([f"{build}/{program}", *args], plain, count),
+        ([f"{build}/{program}", *args], isolated, count),
+        ([f"{build}/{program}_afresh", *args], isolated, count),
+        ([f"{build}/fork_baseline", str(count)], plain, count),
+    ], repeat)
+    print_rows(names, samples, 1e6, " us")
+    print_rows(names[1:3], samples[1:3], 1e6, " us")
+
+
 def main():
-    build = sys.argv[1]
-    repeat = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    ways_only = "--ways-only" in sys.argv
+    positional = [arg for arg in sys.argv[1:] if arg != "--ways-only"]
+    build = positional[0]
+    repeat = int(positional[1]) if len(positional) > 1 else 20
     plain = {"TERM": "dumb", "PATH": os.environ.get("PATH", "")}
     isolated = dict(plain, MIRREL_TEST_ISOLATE="1")
     print(f"load average before: {os.getloadavg()}")
+
+    print("\nper test, 2,000 trivial tests of a compile-time registry (2 workers): in process, "
+          "forked from the template, started afresh, and the floor of forking")
+    three_ways(build, "static_suite", ["2000", "--test-threads", "2"], 2000, repeat, plain,
+               isolated)
+    print("\nper test, the parse suite (43 cases, 2 workers): the same four")
+    three_ways(build, "cli_parse", ["--test-threads", "2"], 43, repeat, plain, isolated)
+
+    if ways_only:
+        print(f"\nload average after: {os.getloadavg()}")
+        return
 
     suite = [f"{build}/cli_parse", "--test-threads", "2"]
     print("\nthe parse suite in child processes (2 workers) against 43 trivial static programs "
