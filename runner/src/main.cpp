@@ -25,6 +25,7 @@
 #include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "platform/environment.hpp"
+#include "platform/fork_template.hpp"
 #include "platform/processors.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/thread_identity.hpp"

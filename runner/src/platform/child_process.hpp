@@ -104,13 +104,6 @@ class ChildProcesses {
 // runner can tell apart, and to end with its runner.
 void claim_report_channel(std::string_view channel);
 
-// In a process its runner started as the template of its children (the channel says so): forks a
-// child for each of the runner's requests and returns only in such a child, with the arguments it
-// was forked for and the request's variables set in its environment (its own report channel
-// among them), as if it had been started with them. The template itself ends once its runner
-// closes the connection. Empty when the channel names no template.
-std::optional<std::vector<std::string>> serve_as_template(std::string_view channel);
-
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);
 

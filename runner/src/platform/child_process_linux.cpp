@@ -9,7 +9,8 @@
 // is the runner's own: the runner makes and reads every pipe and reaps every child in one wait
 // loop, as for a child it started itself, and the template never holds a read end or a child.
 // When the program started a thread before main (the template refuses then), or the template has
-// died, children are started afresh with posix_spawn.
+// died, children are started afresh with posix_spawn. The template's own side is in
+// fork_template_linux.cpp, what passes between them in child_wire_linux.*.
 //
 // The wake-up pipe is written by the handlers of SIGCHLD and of the signals that ask the process
 // to end. A child has ended when waitpid says so, whatever a program it started still holds open
@@ -18,18 +19,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,17 +37,17 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "platform/child_wire_linux.hpp"
 
 #include "base/exit_status.hpp"
 
 extern char** environ;
 
 namespace runner {
-namespace {
 
-// The descriptors the report channel and the program's image have in every child.
-constexpr int report_fd_in_child = 3;
-constexpr int image_fd_in_child = 4;
+using namespace child_wire;
+
+namespace {
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -97,37 +95,6 @@ bool drain(int fd, std::string& into) {
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-}
-
-// What a child finds in its report channel variable: "REPORT_FD,RUNNER_PID,IMAGE_FD".
-struct ChannelWords {
-    int report_fd = -1;
-    pid_t runner = 0;
-    int image_fd = -1;  // -1 when the child was not started from an image descriptor
-};
-
-std::string channel_text(pid_t runner, bool with_image) {
-    return std::to_string(report_fd_in_child) + "," + std::to_string(runner) + "," +
-           std::to_string(with_image ? image_fd_in_child : -1);
-}
-
-std::optional<ChannelWords> channel_words(std::string_view channel) {
-    ChannelWords words;
-    const char* at = channel.data();
-    const char* end = channel.data() + channel.size();
-    auto number = [&](auto& into, bool last) {
-        const auto parsed = std::from_chars(at, end, into);
-        if (parsed.ec != std::errc()) return false;
-        at = parsed.ptr;
-        if (last) return at == end;
-        if (at == end || *at != ',') return false;
-        ++at;
-        return true;
-    };
-    if (!number(words.report_fd, false) || !number(words.runner, false) ||
-        !number(words.image_fd, true))
-        return std::nullopt;
-    return words;
 }
 
 // The parent's environment with the given variables set on top.
@@ -227,131 +194,6 @@ Started spawn_image(int image, const std::vector<std::string>& args,
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) return {0, failed};
     return {pid, 0};
-}
-
-// The template's side of the conversation with its runner. A template's report channel is its
-// socket: "template:SOCKET_FD,RUNNER_PID,IMAGE_FD". It first says whether it can serve; then
-// each request (the child's arguments and variables, with the descriptors of its standard output,
-// standard error and report channel) is answered with the child's pid or the error number,
-// negated.
-constexpr std::string_view template_channel_prefix = "template:";
-constexpr char template_ready = 'R';
-constexpr char template_has_threads = 'T';
-
-void put_u32(std::string& into, std::uint32_t value) {
-    char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    into.append(bytes, sizeof value);
-}
-
-void put_text(std::string& into, std::string_view text) {
-    put_u32(into, static_cast<std::uint32_t>(text.size()));
-    into.append(text);
-}
-
-std::string encode_request(const std::vector<std::string>& args,
-                           const std::vector<std::pair<std::string, std::string>>& variables) {
-    std::string request;
-    put_u32(request, static_cast<std::uint32_t>(args.size()));
-    for (const std::string& arg : args) put_text(request, arg);
-    put_u32(request, static_cast<std::uint32_t>(variables.size()));
-    for (const auto& [name, value] : variables) {
-        put_text(request, name);
-        put_text(request, value);
-    }
-    return request;
-}
-
-struct Request {
-    std::vector<std::string> args;
-    std::vector<std::pair<std::string, std::string>> variables;
-};
-
-std::optional<Request> decode_request(std::string_view bytes) {
-    auto u32 = [&](std::uint32_t& value) {
-        if (bytes.size() < sizeof value) return false;
-        std::memcpy(&value, bytes.data(), sizeof value);
-        bytes.remove_prefix(sizeof value);
-        return true;
-    };
-    auto text = [&](std::string& into) {
-        std::uint32_t size = 0;
-        if (!u32(size) || bytes.size() < size) return false;
-        into.assign(bytes.substr(0, size));
-        bytes.remove_prefix(size);
-        return true;
-    };
-    Request request;
-    std::uint32_t count = 0;
-    if (!u32(count) || count > bytes.size()) return std::nullopt;
-    request.args.resize(count);
-    for (std::string& arg : request.args) {
-        if (!text(arg)) return std::nullopt;
-    }
-    if (!u32(count) || count > bytes.size()) return std::nullopt;
-    request.variables.resize(count);
-    for (auto& [name, value] : request.variables) {
-        if (!text(name) || !text(value)) return std::nullopt;
-    }
-    if (!bytes.empty()) return std::nullopt;
-    return request;
-}
-
-// The descriptors a request carries: the child's standard output, standard error and report
-// channel, in that order.
-constexpr std::size_t request_descriptors = 3;
-
-bool send_message(int socket, std::string_view bytes, std::span<const int> descriptors) {
-    iovec io{const_cast<char*>(bytes.data()), bytes.size()};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
-    if (!descriptors.empty()) {
-        message.msg_control = control;
-        message.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors.size());
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
-        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * descriptors.size());
-    }
-    ssize_t sent = 0;
-    while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return sent == static_cast<ssize_t>(bytes.size());
-}
-
-// Threads of this process, as the kernel counts them; 0 when it cannot be told.
-long threads_in_this_process() {
-    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buffer[1024];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (got <= 0) return 0;
-    const std::string_view stat(buffer, static_cast<std::size_t>(got));
-    // The command name (field 2) may hold anything but ends at the last ')'; the thread count is
-    // field 20, the 18th after it.
-    std::size_t at = stat.rfind(')');
-    for (int field = 0; field < 18 && at != std::string_view::npos; ++field) {
-        at = stat.find(' ', at + 1);
-    }
-    if (at == std::string_view::npos) return 0;
-    long threads = 0;
-    const auto parsed = std::from_chars(stat.data() + at + 1, stat.data() + stat.size(), threads);
-    return parsed.ec == std::errc() ? threads : 0;
-}
-
-// A copy of this process whose parent is this process's parent, like fork otherwise: the runner
-// reaps it and gets its SIGCHLD. The C library's fork cannot say that; its handlers for fork do
-// nothing a single-threaded process needs.
-pid_t clone_as_sibling() {
-#if defined(__s390__) || defined(__CRIS__)
-    return static_cast<pid_t>(::syscall(SYS_clone, 0, CLONE_PARENT | SIGCHLD, 0, 0, 0));
-#else
-    return static_cast<pid_t>(::syscall(SYS_clone, CLONE_PARENT | SIGCHLD, 0, 0, 0, 0));
-#endif
 }
 
 ChildEnd end_from_status(int status) {
@@ -811,111 +653,6 @@ void claim_report_channel(std::string_view channel) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != words->runner) std::_Exit(exit_failure);
 #endif
-}
-
-namespace {
-
-// Each of the standard descriptors open, so that those received from the runner land above them.
-void keep_standard_descriptors_open() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0) continue;
-        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
-}
-
-void reply(int socket, std::int64_t answer) {
-    send_message(socket, std::string_view(reinterpret_cast<const char*>(&answer), sizeof answer),
-                 {});
-}
-
-// In the child just forked: the runner's descriptors become its standard output, standard error
-// and report channel (replacing the template's socket), its variables are set, and it leads a
-// process group of its own.
-std::vector<std::string> become_child(Request request, const int (&descriptors)[3], int socket) {
-    ::setpgid(0, 0);
-    ::dup2(descriptors[0], STDOUT_FILENO);
-    ::dup2(descriptors[1], STDERR_FILENO);
-    ::dup2(descriptors[2], report_fd_in_child);
-    for (const int fd : descriptors) {
-        if (fd > report_fd_in_child) ::close(fd);
-    }
-    if (socket != report_fd_in_child) ::close(socket);
-    for (const auto& [name, value] : request.variables) ::setenv(name.c_str(), value.c_str(), 1);
-    return std::move(request.args);
-}
-
-}  // namespace
-
-std::optional<std::vector<std::string>> serve_as_template(std::string_view channel) {
-    if (!channel.starts_with(template_channel_prefix)) return std::nullopt;
-    const std::optional<ChannelWords> words =
-        channel_words(channel.substr(template_channel_prefix.size()));
-    if (!words) std::_Exit(exit_failure);
-    const int socket = words->report_fd;
-    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
-    if (words->image_fd >= 0) ::close(words->image_fd);
-    // Ends with its runner, even one killed without warning.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != words->runner) std::_Exit(exit_failure);
-    keep_standard_descriptors_open();
-    // So that ps and top tell it from the tests forked from it, which take their tests' names.
-    ::prctl(PR_SET_NAME, "test-template");
-
-    // A copy of a process with threads would hold only this one, and whatever the others had
-    // locked would stay locked in it.
-    if (threads_in_this_process() != 1) {
-        send_message(socket, std::string_view(&template_has_threads, 1), {});
-        std::_Exit(0);
-    }
-    if (!send_message(socket, std::string_view(&template_ready, 1), {})) std::_Exit(0);
-
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        iovec io{buffer.data(), buffer.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) continue;
-        // The runner is done with it (or gone).
-        if (got <= 0) std::_Exit(0);
-
-        std::vector<int> received;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-             header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
-            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i) {
-                int fd = -1;
-                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                received.push_back(fd);
-            }
-        }
-        std::optional<Request> request;
-        if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 &&
-            received.size() == request_descriptors) {
-            request =
-                decode_request(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        }
-        if (!request) {
-            for (const int fd : received) ::close(fd);
-            reply(socket, -EPROTO);
-            continue;
-        }
-        const int descriptors[request_descriptors] = {received[0], received[1], received[2]};
-        const pid_t pid = clone_as_sibling();
-        if (pid == 0) return become_child(std::move(*request), descriptors, socket);
-        const int error = errno;
-        for (const int fd : received) ::close(fd);
-        reply(socket, pid > 0 ? std::int64_t{pid} : -std::int64_t{error});
-    }
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

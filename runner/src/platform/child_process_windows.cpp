@@ -542,10 +542,6 @@ std::optional<ChildEnd> ChildProcesses::take_template_end() {
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> serve_as_template(std::string_view) {
-    return std::nullopt;
-}
-
 void claim_report_channel(std::string_view channel) {
     if (const HANDLE handle = channel_handle(channel))
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
