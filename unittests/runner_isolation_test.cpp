@@ -747,7 +747,10 @@ TEST(RunnerIsolation, StartsWaitForDescriptorsWhileChildrenRun) {
         const char* summary;
     } rows[] = {
         {"16", "test result: FAILED. 179 passed; 1 failed;"},
-        {"8", "test result: FAILED. 0 passed; 180 failed;"},
+        // Too few for a child's pipes beside the runner's own descriptors (its wake-up pipe, the
+        // template's socket and image), with two left for the sanitizers, which probe memory
+        // through a pipe of their own.
+        {"10", "test result: FAILED. 0 passed; 180 failed;"},
     };
     for (const auto& row : rows) {
         const Result result = run_isolated(
@@ -757,7 +760,7 @@ TEST(RunnerIsolation, StartsWaitForDescriptorsWhileChildrenRun) {
              fixture, "-q", "--test-threads", "80"},
             {"RUNNER_FIXTURE_REGISTRY=many"});
         EXPECT_NE(result.out.find(row.summary), std::string::npos) << row.limit << result.out;
-        const bool none_started = std::string(row.limit) == "8";
+        const bool none_started = std::string(row.limit) == "10";
         EXPECT_EQ(result.out.find("could not be started: cannot create a pipe: Too many open "
                                   "files") != std::string::npos,
                   none_started)
