@@ -12,7 +12,6 @@
 #include <fstream>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "support/child_process.hpp"
 #include "support/masked_report.hpp"
 #include "support/report_checks.hpp"
+#include "support/text_lines.hpp"
 
 namespace {
 
@@ -33,16 +33,10 @@ const std::string cli_parse = CLI_PARSE_PATH;
 const std::string late_writer_fixture = LATE_WRITER_FIXTURE_PATH;
 
 using child_process::run_program;
+using support::lines_of;
 
 Result run_fixture(std::vector<std::string> args, std::vector<std::string> env = {}) {
     return run_program(fixture, std::move(args), std::move(env));
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 std::vector<std::string> result_lines(const std::string& text) {

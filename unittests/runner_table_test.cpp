@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <regex>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,18 +14,13 @@
 #include <mirrel/runner/table.hpp>
 
 #include "support/child_process.hpp"
+#include "support/text_lines.hpp"
 
 namespace {
 
 using child_process::Result;
 using child_process::run_program;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using support::lines_of;
 
 // The names in "test NAME ... RESULT" lines, in report order.
 std::vector<std::string> reported_names(const std::string& report) {

@@ -29,6 +29,7 @@
 #include "support/child_process.hpp"
 #include "support/masked_report.hpp"
 #include "support/report_checks.hpp"
+#include "support/text_lines.hpp"
 
 namespace {
 
@@ -192,9 +193,7 @@ TEST(TimeLimit, JsonAndJunitCarryTheTimeouts) {
             env);
         std::string summary = json_summary(json.out);
         // Finished in any order: compared line by line, sorted.
-        std::vector<std::string> lines;
-        std::istringstream in(summary);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::vector<std::string> lines = support::lines_of(summary);
         std::sort(lines.begin(), lines.end());
         std::vector<std::string> expected = {
             "failed hangs_when_expected_to_fail timed out after 0.3 s 'a hang is no failed "
