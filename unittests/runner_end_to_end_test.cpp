@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 
@@ -782,13 +784,20 @@ std::string run_on_terminal(std::vector<std::string> args, std::vector<std::stri
     }
     std::string received;
     char buffer[4096];
+    // A program that never closes the terminal is ended below, after two minutes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
+        pollfd readable{master, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            give_up - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) == 0) break;
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n <= 0) break;  // EIO once the child has closed the terminal
         received.append(buffer, static_cast<std::size_t>(n));
     }
     close(master);
-    waitpid(pid, nullptr, 0);
+    int status = 0;
+    child_process::wait_within(pid, std::chrono::seconds(120), status);
     return received;
 }
 

@@ -617,10 +617,11 @@ struct Background {
         std::remove(err_path.c_str());
     }
 
-    // The raw wait status.
+    // The raw wait status; a program still running after two minutes is ended (and the
+    // processes of the moment shown), so that a hang fails its test instead of stalling CTest.
     int wait() {
         int status = 0;
-        waitpid(pid, &status, 0);
+        child_process::wait_within(pid, std::chrono::seconds(120), status);
         pid = -1;
         return status;
     }

@@ -3,15 +3,21 @@
 // The POSIX half of child_process.hpp.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace child_process {
@@ -29,6 +35,9 @@ struct Spawn {
     // into Result::out, or this path (such as /dev/full), which is not read.
     std::string stdout_path;
     int stdout_fd = -1;  // when >= 0, the child's standard output is this descriptor
+    // How long the child may take. A program that outlives it is ended and the run fails with a
+    // note, so that a hang costs its test rather than the whole CTest run.
+    std::chrono::seconds time_limit{120};
 };
 
 inline std::string read_file(const std::string& path) {
@@ -45,6 +54,29 @@ inline std::string temp_path() {
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     close(fd);
     return pattern;
+}
+
+// Waits for the child to end, at most `limit`. A child still running then is shown with every
+// process of the machine (which of them it started, and where each one waits, is what a hang is
+// diagnosed from), then killed and reaped: false.
+inline bool wait_within(pid_t pid, std::chrono::seconds limit, int& status) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const pid_t reaped = waitpid(pid, &status, WNOHANG);
+        if (reaped == pid || (reaped < 0 && errno != EINTR)) return true;
+        if (std::chrono::steady_clock::now() >= give_up) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "process %d did not end within %lld s; the processes now:\n",
+                 static_cast<int>(pid), static_cast<long long>(limit.count()));
+    std::fflush(stderr);
+    [[maybe_unused]] const int shown = std::system(
+        "ps --ppid 2 -p 2 --deselect -o pid,ppid,pgid,stat,wchan:24,etime,args --forest >&2");
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
 }
 
 inline Result run(const Spawn& spawn) {
@@ -74,16 +106,21 @@ inline Result run(const Spawn& spawn) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) throw std::runtime_error("cannot start " + spawn.args.front());
     int status = 0;
-    waitpid(pid, &status, 0);
+    const bool ended = wait_within(pid, spawn.time_limit, status);
 
     Result result;
-    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exit_status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (spawn.stdout_fd < 0 && spawn.stdout_path.empty()) {
         result.out = read_file(out_path);
         std::remove(out_path.c_str());
     }
     result.err = read_file(err_path);
     std::remove(err_path.c_str());
+    if (!ended) {
+        result.err += "\n[did not end within " + std::to_string(spawn.time_limit.count()) +
+                      " s: ended by the test; the processes at that moment are on its standard "
+                      "error]\n";
+    }
     return result;
 }
 
