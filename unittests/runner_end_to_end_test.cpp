@@ -14,6 +14,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -453,13 +454,17 @@ TEST(RunnerEndToEnd, ThreadsATestLeavesWritingReachTheConsoleNotACapture) {
     const Result result =
         run_program(late_writer_fixture, {"--show-output", "--test-threads", "1"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_NE(
-        result.out.find("\n---- leaves_writers_running stdout ----\nthe test's own line\n\n"
-                        "---- runs_while_they_write stdout ----\na later test's own line\n\n"),
-        std::string::npos)
-        << result.out;
-    EXPECT_NE(result.out.find("test result: ok. 2 passed;"), std::string::npos);
     EXPECT_NE(result.out.find("late stdout\n"), std::string::npos);
+    // The writers' lines land anywhere on the console, between the report's lines too: the
+    // report is read without them.
+    std::string report = result.out;
+    for (std::size_t at; (at = report.find("late stdout\n")) != std::string::npos;)
+        report.erase(at, std::string_view("late stdout\n").size());
+    EXPECT_NE(report.find("\n---- leaves_writers_running stdout ----\nthe test's own line\n\n"
+                          "---- runs_while_they_write stdout ----\na later test's own line\n\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(report.find("test result: ok. 2 passed;"), std::string::npos);
     EXPECT_NE(result.err.find("late stderr\n"), std::string::npos);
     EXPECT_NE(result.err.find("late clog\n"), std::string::npos);
 }
