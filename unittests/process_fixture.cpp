@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,28 @@
 #include "run.hpp"
 
 extern char** environ;
+
+namespace {
+
+// Set in the copy a test forked, once that copy returns to the runner: from then on nothing may be
+// allocated there. The copy of a process with other threads holds only the forking one, and an
+// allocator lock another thread held at that moment would stay locked in it for good.
+volatile std::sig_atomic_t copy_returned = 0;
+constexpr int allocated_in_copy = 86;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (copy_returned) _exit(allocated_in_copy);
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -64,12 +88,18 @@ RUNNER_TEST(blocks_until_released) {
     waitpid(sleeper, nullptr, 0);
 }
 
-// The copy returns first; the original then returns too, as a test that forgot to end its
-// copy would.
+// The copy returns first, and the runner ends it before it allocates anything; the original then
+// returns too, as a test that forgot to end its copy would.
 RUNNER_TEST(forks_and_returns) {
     const pid_t copy = fork();
     runner::check_ge(copy, 0);
-    if (copy > 0) waitpid(copy, nullptr, 0);
+    if (copy == 0) {
+        copy_returned = 1;
+        return;
+    }
+    int status = 0;
+    runner::check_eq(waitpid(copy, &status, 0), copy);
+    runner::check_eq(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 // The program it leaves behind holds the test's output open long after the test has ended.

@@ -66,6 +66,8 @@ std::size_t ExpectationLog::size() const noexcept {
 std::optional<RaisedFailure> ExpectationLog::combine(std::optional<RaisedFailure> stopped,
                                                      std::size_t stopped_after) const {
     const std::lock_guard<std::mutex> lock(mutex_);
+    // The common case, a test without failed expectations, costs no allocation.
+    if (failures_.empty() && unwritten_ == 0) return stopped;
     std::vector<RaisedFailure> all;
     all.reserve(failures_.size() + 1);
     for (const CheckFailure& failure : failures_) {

@@ -27,10 +27,12 @@ void call_unguarded(const TestDescriptor& test, CallResult& result) {
 // A test that forks and lets the copy return brings the copy back here: it is not the process
 // the run belongs to, and running on would run or report tests a second time. It ends at once,
 // with nothing flushed (its buffers hold the original's unwritten output too), its status telling
-// whoever waits for it whether its part of the test passed.
-void end_if_a_copy(long process, const CallResult& result) {
+// whoever waits for it whether its part of the test passed. Nothing is allocated before: a copy
+// made from a process with other threads holds only the forking one, and an allocator lock one of
+// the others held at that moment stays locked in the copy for good.
+void end_if_a_copy(long process, const CallResult& result, const ExpectationLog& log) {
     if (current_process_id() == process) return;
-    const bool passed = !result.returned_failure && !result.raised;
+    const bool passed = !result.returned_failure && !result.raised && log.size() == 0;
     std::_Exit(passed ? exit_success : exit_failure);
 }
 
@@ -76,6 +78,7 @@ CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
         call_unguarded(test, result);
 #endif
     }
+    end_if_a_copy(process, result, log);
     // A returned failure has no report of its own; beside failed expectations it becomes the
     // last of the raised ones, so that all of them are reported together.
     if (log.size() > 0 && result.returned_failure) {
@@ -85,7 +88,6 @@ CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
         stopped_after = log.size();
     }
     result.raised = log.combine(std::move(result.raised), stopped_after);
-    end_if_a_copy(process, result);
     return result;
 }
 
