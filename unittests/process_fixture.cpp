@@ -107,6 +107,26 @@ RUNNER_TEST(leaves_a_program_running) {
     publish("left_running", std::to_string(start_sleeper("30")) + "\n");
 }
 
+// The copy leaves through exit(), or dies of an abort, as a forked helper of a test may: that
+// says nothing of the test, ends no report and removes none of the run's files.
+RUNNER_TEST(forks_and_the_copy_exits) {
+    const pid_t copy = fork();
+    runner::check_ge(copy, 0);
+    if (copy == 0) std::exit(0);
+    int status = 0;
+    runner::check_eq(waitpid(copy, &status, 0), copy);
+    runner::check_eq(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+RUNNER_TEST(forks_and_the_copy_aborts) {
+    const pid_t copy = fork();
+    runner::check_ge(copy, 0);
+    if (copy == 0) std::abort();
+    int status = 0;
+    runner::check_eq(waitpid(copy, &status, 0), copy);
+    runner::check_eq(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGABRT);
+}
+
 RUNNER_TEST(passes) {}
 
 int main(int argc, char** argv) {

@@ -651,23 +651,32 @@ pid_t pid_at(const std::string& line, std::size_t word) {
 
 }  // namespace processes
 
-// A test that forks and lets both copies return is run and reported once, by the process the run
-// belongs to, in a child process and in the runner's own (on a worker thread or on its main
-// thread).
+// A test whose forked copy returns, exits or aborts is run and reported once, by the process the
+// run belongs to, in a child process and in the runner's own (on a worker thread or on its main
+// thread): the copy writes no report and no note, and removes none of the run's files.
 TEST(RunnerIsolation, ForkedCopyOfATestNeitherRunsNorReportsAnything) {
     const std::vector<std::vector<std::string>> envs = {
         {"MIRREL_TEST_ISOLATE=1"}, {}, {"PROCESS_FIXTURE_NO_THREADS=1"}};
-    for (const std::vector<std::string>& env : envs) {
+    for (std::vector<std::string> env : envs) {
         for (const char* threads : {"1", "2"}) {
+            const std::string label = (env.empty() ? "threads" : env[0]) + " " + threads;
+            const processes::FixtureDir dir;
+            env.push_back("XML_OUTPUT_FILE=" + dir / "junit.xml");
             const Result result =
                 run(processes::fixture,
-                    {"--exact", "forks_and_returns", "passes", "--test-threads", threads}, env);
-            const std::string label = (env.empty() ? "threads" : env[0]) + " " + threads;
+                    {"--exact", "forks_and_returns", "forks_and_the_copy_exits",
+                     "forks_and_the_copy_aborts", "passes", "--test-threads", threads},
+                    env);
+            env.pop_back();
             EXPECT_EQ(result.out.find("test result:"), result.out.rfind("test result:"))
                 << label << result.out;
-            EXPECT_NE(result.out.find("test result: ok. 2 passed; 0 failed;"), std::string::npos)
+            EXPECT_NE(result.out.find("test result: ok. 4 passed; 0 failed;"), std::string::npos)
                 << label << result.out;
+            EXPECT_EQ(result.err, "") << label;
             EXPECT_EQ(result.exit_status, 0) << label;
+            EXPECT_NE(processes::read_file(dir / "junit.xml").find("tests=\"4\""),
+                      std::string::npos)
+                << label;
         }
     }
 }

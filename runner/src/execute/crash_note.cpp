@@ -10,11 +10,15 @@
 #include "options/environment_table.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/signal_names.hpp"
+#include "platform/thread_identity.hpp"
 
 namespace runner {
 namespace {
 
 std::atomic<const CrashNote*> active_note{nullptr};
+// The process the active note was made in. A copy a test forks inherits the hooks, but a crash
+// of the copy is the copy's own: it names no test and deletes none of the run's files.
+std::atomic<long> note_process{0};
 thread_local const TestDescriptor* this_threads_test = nullptr;
 
 // The files a crash deletes: few are ever written at once (a run's JUnit file; a run inside a
@@ -53,6 +57,7 @@ class FixedLine {
 };
 
 void note_fatal_signal(int signal) {
+    if (current_process_id() != note_process.load()) return;
     if (const CrashNote* note = active_note.load()) note->write_note(signal);
     delete_files_removed_on_crash();
 }
@@ -85,6 +90,7 @@ CrashNote::CrashNote(std::size_t slots)
     for (std::size_t i = 0; i < slots_; ++i) running_[i].store(nullptr);
     const CrashNote* none = nullptr;
     // One note per process: a run inside a run keeps the outer one's.
+    if (active_note.load() == nullptr) note_process.store(current_process_id());
     if (active_note.compare_exchange_strong(none, this)) crash_hooks::install(note_fatal_signal);
 }
 

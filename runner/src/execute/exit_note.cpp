@@ -5,11 +5,15 @@
 
 #include "execute/crash_note.hpp"
 #include "options/environment_table.hpp"
+#include "platform/thread_identity.hpp"
 
 namespace runner {
 namespace {
 
 std::atomic<ProcessExitListener*> active_listener{nullptr};
+// The process the watch was set up in. A copy a test forks may leave through exit() as any
+// process does: the run, and its reports, belong to the original.
+std::atomic<long> watched_process{0};
 
 std::string call_name(const ProcessExit& exit) {
     return exit.call == ProcessExit::Call::exit ? "exit" : "quick_exit";
@@ -59,6 +63,8 @@ std::string exit_cause(const ProcessExit& exit, const TestDescriptor& test,
 ExitWatch::ExitWatch(ProcessExitListener& listener) : listener_(listener) {
     exit_hooks::install_once();
     ProcessExitListener* none = nullptr;
+    // Said before the watch is active, so that an exit at once is seen as this process's own.
+    if (active_listener.load() == nullptr) watched_process.store(current_process_id());
     active_ = active_listener.compare_exchange_strong(none, &listener_);
 }
 
@@ -68,6 +74,7 @@ ExitWatch::~ExitWatch() {
 }
 
 void note_process_exit(const ProcessExit& exit) {
+    if (current_process_id() != watched_process.load()) return;
     // Taken, not read: an exit hook that runs again (a second exit, from another hook) finds none.
     if (ProcessExitListener* listener = active_listener.exchange(nullptr)) {
         listener->on_process_exit(exit);
