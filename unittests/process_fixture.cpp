@@ -73,6 +73,16 @@ pid_t start_sleeper(const char* seconds) {
     return pid;
 }
 
+// The wait status of a copy of this process that runs `end` and no further.
+int status_of_a_copy_that(void (*end)()) {
+    const pid_t copy = fork();
+    runner::check_ge(copy, 0);
+    if (copy == 0) end();
+    int status = 0;
+    runner::check_eq(waitpid(copy, &status, 0), copy);
+    return status;
+}
+
 }  // namespace
 
 RUNNER_TEST(blocks_until_released) {
@@ -110,20 +120,12 @@ RUNNER_TEST(leaves_a_program_running) {
 // The copy leaves through exit(), or dies of an abort, as a forked helper of a test may: that
 // says nothing of the test, ends no report and removes none of the run's files.
 RUNNER_TEST(forks_and_the_copy_exits) {
-    const pid_t copy = fork();
-    runner::check_ge(copy, 0);
-    if (copy == 0) std::exit(0);
-    int status = 0;
-    runner::check_eq(waitpid(copy, &status, 0), copy);
+    const int status = status_of_a_copy_that([] { std::exit(0); });
     runner::check_eq(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 RUNNER_TEST(forks_and_the_copy_aborts) {
-    const pid_t copy = fork();
-    runner::check_ge(copy, 0);
-    if (copy == 0) std::abort();
-    int status = 0;
-    runner::check_eq(waitpid(copy, &status, 0), copy);
+    const int status = status_of_a_copy_that([] { std::abort(); });
     runner::check_eq(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGABRT);
 }
 

@@ -790,7 +790,7 @@ std::string run_on_terminal(std::vector<std::string> args, std::vector<std::stri
     std::string received;
     char buffer[4096];
     // A program that never closes the terminal is ended below, after two minutes.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto give_up = std::chrono::steady_clock::now() + child_process::program_time_limit;
     for (;;) {
         pollfd readable{master, POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -802,7 +802,7 @@ std::string run_on_terminal(std::vector<std::string> args, std::vector<std::stri
     }
     close(master);
     int status = 0;
-    child_process::wait_within(pid, std::chrono::seconds(120), status);
+    child_process::wait_within(pid, status);
     return received;
 }
 

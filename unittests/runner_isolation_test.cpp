@@ -621,7 +621,7 @@ struct Background {
     // processes of the moment shown), so that a hang fails its test instead of stalling CTest.
     int wait() {
         int status = 0;
-        child_process::wait_within(pid, std::chrono::seconds(120), status);
+        child_process::wait_within(pid, status);
         pid = -1;
         return status;
     }

@@ -35,10 +35,11 @@ struct Spawn {
     // into Result::out, or this path (such as /dev/full), which is not read.
     std::string stdout_path;
     int stdout_fd = -1;  // when >= 0, the child's standard output is this descriptor
-    // How long the child may take. A program that outlives it is ended and the run fails with a
-    // note, so that a hang costs its test rather than the whole CTest run.
-    std::chrono::seconds time_limit{120};
 };
+
+// How long a program a test runs may take: one that outlives it is ended and its test fails with
+// a note, so that a hang costs that test rather than the whole CTest run.
+constexpr std::chrono::seconds program_time_limit{120};
 
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -59,7 +60,7 @@ inline std::string temp_path() {
 // Waits for the child to end, at most `limit`. A child still running then is shown with every
 // process of the machine (which of them it started, and where each one waits, is what a hang is
 // diagnosed from), then killed and reaped: false.
-inline bool wait_within(pid_t pid, std::chrono::seconds limit, int& status) {
+inline bool wait_within(pid_t pid, int& status, std::chrono::seconds limit = program_time_limit) {
     const auto give_up = std::chrono::steady_clock::now() + limit;
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
@@ -106,7 +107,7 @@ inline Result run(const Spawn& spawn) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) throw std::runtime_error("cannot start " + spawn.args.front());
     int status = 0;
-    const bool ended = wait_within(pid, spawn.time_limit, status);
+    const bool ended = wait_within(pid, status);
 
     Result result;
     result.exit_status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -117,7 +118,7 @@ inline Result run(const Spawn& spawn) {
     result.err = read_file(err_path);
     std::remove(err_path.c_str());
     if (!ended) {
-        result.err += "\n[did not end within " + std::to_string(spawn.time_limit.count()) +
+        result.err += "\n[did not end within " + std::to_string(program_time_limit.count()) +
                       " s: ended by the test; the processes at that moment are on its standard "
                       "error]\n";
     }
