@@ -3,7 +3,8 @@
 // starts a program and then waits to be released. Run as a process by the isolation tests; the
 // directory in PROCESS_FIXTURE_DIR is where the cases leave process ids and look for their release;
 // with PROCESS_FIXTURE_NO_THREADS set, every thread creation fails as at a thread limit, so that
-// tests run on the runner's own thread.
+// tests run on the runner's own thread; with PROCESS_FIXTURE_EARLY_THREAD set, a thread started
+// before main keeps the runner from forking children from a template (each starts afresh).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -83,6 +85,14 @@ int status_of_a_copy_that(void (*end)()) {
     return status;
 }
 
+[[maybe_unused]] const bool early_thread = [] {
+    if (std::getenv("PROCESS_FIXTURE_EARLY_THREAD") == nullptr) return false;
+    std::thread([] {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+    return true;
+}();
+
 }  // namespace
 
 RUNNER_TEST(blocks_until_released) {
@@ -127,6 +137,38 @@ RUNNER_TEST(forks_and_the_copy_exits) {
 RUNNER_TEST(forks_and_the_copy_aborts) {
     const int status = status_of_a_copy_that([] { std::abort(); });
     runner::check_eq(WIFSIGNALED(status) ? WTERMSIG(status) : 0, SIGABRT);
+}
+
+// A program the test starts finds SIGPIPE at its default and no signal blocked: `yes` writing
+// into a pipe whose reader has gone is ended by the signal, as in a shell's `yes | head -c 1`.
+RUNNER_TEST(starts_programs_with_default_signals) {
+    int ends[2];
+    runner::check_eq(pipe(ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    char yes[] = "yes";
+    char* argv[] = {yes, nullptr};
+    pid_t pid = 0;
+    runner::check_eq(posix_spawnp(&pid, "yes", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    char byte = 0;
+    runner::check_eq(read(ends[0], &byte, 1), ssize_t{1});
+    close(ends[0]);
+    int status = 0;
+    runner::check_eq(waitpid(pid, &status, 0), pid);
+    runner::check_eq(WIFSIGNALED(status) ? WTERMSIG(status) : -WEXITSTATUS(status), SIGPIPE);
+
+    // The mask, seen from a program started in turn.
+    FILE* status_file = popen("grep '^SigBlk:' /proc/self/status", "r");
+    RUNNER_CHECK(status_file != nullptr);
+    char line[128] = {};
+    const bool got = std::fgets(line, sizeof line, status_file) != nullptr;
+    pclose(status_file);
+    RUNNER_CHECK(got);
+    runner::check_eq(std::string(line), std::string("SigBlk:\t0000000000000000\n"));
 }
 
 RUNNER_TEST(passes) {}

@@ -681,6 +681,37 @@ TEST(RunnerIsolation, ForkedCopyOfATestNeitherRunsNorReportsAnything) {
     }
 }
 
+// What a test starts finds SIGPIPE at its default and no signal blocked, whether the test runs on
+// a thread of the runner (which must survive a closed standard output), on the runner's own
+// thread, in a child forked from the template or in one started afresh; also when the run was
+// started by a program that ignored and blocked SIGPIPE (as Python leaves it across exec).
+TEST(RunnerIsolation, ProgramsATestStartsSeeTheDefaultSignalsInEveryMode) {
+    const std::vector<std::vector<std::string>> envs = {
+        {},
+        {"PROCESS_FIXTURE_NO_THREADS=1"},
+        {"MIRREL_TEST_ISOLATE=1"},
+        {"MIRREL_TEST_ISOLATE=1", "PROCESS_FIXTURE_EARLY_THREAD=1"}};
+    const std::string ignoring_caller =
+        "import os, signal, sys\n"
+        "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGPIPE})\n"
+        "signal.signal(signal.SIGPIPE, signal.SIG_IGN)\n"
+        "os.execv(sys.argv[1], sys.argv[1:])\n";
+    const std::vector<std::string> args = {"--exact", "starts_programs_with_default_signals"};
+    for (const std::vector<std::string>& env : envs) {
+        for (const bool through_caller : {false, true}) {
+            const std::string label =
+                (env.empty() ? "threads" : env.back()) + (through_caller ? " (ignored)" : "");
+            std::vector<std::string> caller_args = {"-c", ignoring_caller, processes::fixture};
+            caller_args.insert(caller_args.end(), args.begin(), args.end());
+            const Result result = through_caller ? run(PYTHON3_PATH, caller_args, env)
+                                                 : run(processes::fixture, args, env);
+            EXPECT_NE(result.out.find("test result: ok. 1 passed;"), std::string::npos)
+                << label << result.out;
+            EXPECT_EQ(result.exit_status, 0) << label;
+        }
+    }
+}
+
 // A test whose program outlives it, holding its output open, ends when its process does: also
 // where pidfd_open is refused (older kernels, seccomp, valgrind). The program must still run when
 // the run is over.

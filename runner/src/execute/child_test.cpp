@@ -14,6 +14,7 @@
 #include "options/decimal_number.hpp"
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
+#include "platform/test_signals.hpp"
 #include "platform/thread_identity.hpp"
 #include "platform/thread_name.hpp"
 
@@ -124,6 +125,7 @@ void run_as_child(const std::vector<std::string>& args, Registry registry,
     const TestDescriptor* test = *entry;
     name_this_thread(test->name);
     write_through_standard_streams();
+    give_test_default_signals();
 
     // Nothing but this test runs here: an expectation any of its threads fails is the test's.
     ExpectationLog expectations;

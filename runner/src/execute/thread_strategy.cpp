@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "execute/crash_note.hpp"
+#include "platform/test_signals.hpp"
 #include "platform/thread_name.hpp"
 
 namespace runner {
@@ -57,6 +58,7 @@ class ThreadStrategy : public TestStrategy {
         auto body = [mailbox = mailbox_, note = crash_note_, context = context_, test,
                      entry = &test, id, output, done] {
             name_this_thread(test.name);
+            unblock_signals_on_this_thread();
             Invocation invocation = invoke(*note, *entry, test, context, *output);
             const std::lock_guard lock(mailbox->mutex);
             mailbox->finished.push_back({id, std::move(invocation)});
@@ -68,6 +70,7 @@ class ThreadStrategy : public TestStrategy {
             workers_.push_back({id, std::string(test.name), spawn(std::move(body)), output, done});
         } catch (const std::system_error&) {
             // No thread to be had (a thread limit): the test runs here instead.
+            unblock_signals_on_this_thread();
             Invocation invocation = invoke(*crash_note_, test, test, context_, *output);
             invocation.output = output->take();
             return invocation;
