@@ -2,7 +2,9 @@
 
 // Opening and creating the files a run writes (the log file, the JUnit file, the test engines'
 // marker and status files), and reading a terminal description. A failure to open keeps the
-// system's error; the message that names the file's role is made where it is shown.
+// system's error; the message that names the file's role is made where it is shown. Every file is
+// opened close-on-exec (not inheritable, on Windows): a program that a test starts must never hold
+// one of the run's files, or it could write into the run's reports.
 
 #include <cstddef>
 #include <cstdio>

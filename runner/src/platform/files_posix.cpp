@@ -22,7 +22,9 @@ char path_list_separator() {
 }
 
 Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path) {
-    return opened(std::fopen(path.c_str(), "w"));
+    // "e": close-on-exec, as every descriptor of the run's is, so that no program a test starts
+    // holds one of the run's files and can write into it.
+    return opened(std::fopen(path.c_str(), "we"));
 }
 
 Expected<void, std::error_code> create_new_file(const std::filesystem::path& path) {
@@ -33,7 +35,7 @@ Expected<void, std::error_code> create_new_file(const std::filesystem::path& pat
 }
 
 Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path) {
-    return opened(std::fopen(path.c_str(), "a"));
+    return opened(std::fopen(path.c_str(), "ae"));
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,

@@ -10,8 +10,20 @@
 namespace runner {
 namespace {
 
-Expected<OpenFile, std::error_code> opened(std::FILE* file) {
-    if (file == nullptr) return unexpected(std::error_code(errno, std::generic_category()));
+// Paths are UTF-16 here; binary mode keeps "\n" line ends, as on other systems. Not inherited:
+// a program a test starts with handles inherited (as system() does) must not hold one of the
+// run's files and write into it.
+Expected<OpenFile, std::error_code> opened(const std::filesystem::path& path, int flags,
+                                           const char* mode) {
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | flags,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
+    std::FILE* file = _fdopen(fd, mode);
+    if (file == nullptr) {
+        const int reason = errno;
+        _close(fd);
+        return unexpected(std::error_code(reason, std::generic_category()));
+    }
     return OpenFile(file);
 }
 
@@ -21,9 +33,8 @@ char path_list_separator() {
     return ';';
 }
 
-// Paths are UTF-16 here; binary mode keeps "\n" line ends, as on other systems.
 Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path) {
-    return opened(_wfopen(path.c_str(), L"wb"));
+    return opened(path, _O_TRUNC, "wb");
 }
 
 Expected<void, std::error_code> create_new_file(const std::filesystem::path& path) {
@@ -35,7 +46,7 @@ Expected<void, std::error_code> create_new_file(const std::filesystem::path& pat
 }
 
 Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path) {
-    return opened(_wfopen(path.c_str(), L"ab"));
+    return opened(path, _O_APPEND, "ab");
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,

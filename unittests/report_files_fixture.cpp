@@ -1,0 +1,104 @@
+// A test program for the files a run writes (its log, its JUnit file, the test engines' marker
+// and status files), run as a process by runner_report_files_test. Its test starts a program, as
+// tests of tools do, and asks which descriptors that program was given: one of the run's own that
+// reached it would let it write into the run's reports.
+//
+// Started with REPORT_FILES_FIXTURE_LIST set, the program prints the descriptors it holds and
+// ends before the runner is reached; REPORT_FILES_FIXTURE_EXPECTED is what the test expects such
+// a program to print (by default "0 1 2", the standard three).
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mirrel/runner/register.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* list_variable = "REPORT_FILES_FIXTURE_LIST";
+
+// "0 1 2": the descriptors this process holds, but the one it reads them through.
+std::string descriptors_held() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return "cannot read /proc/self/fd";
+    std::set<int> held;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != dirfd(dir)) held.insert(fd);
+    }
+    closedir(dir);
+    std::string text;
+    for (const int fd : held) text += (text.empty() ? "" : " ") + std::to_string(fd);
+    return text;
+}
+
+// What this program prints when started again as a program of the test's, read from a pipe that
+// only the started program holds open.
+std::string descriptors_of_a_started_program() {
+    int out[2];
+    RUNNER_CHECK(pipe2(out, O_CLOEXEC) == 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // Its own copy of the environment: setenv is no business of a test that may share the
+    // process with others.
+    std::string listing = std::string(list_variable) + "=1";
+    std::vector<char*> env{listing.data()};
+    for (char** variable = environ; *variable != nullptr; ++variable) env.push_back(*variable);
+    env.push_back(nullptr);
+    char name[] = "report_files_fixture";
+    char* argv[] = {name, nullptr};
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char chunk[256];
+    while (started == 0) {
+        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        if (n > 0) {
+            text.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(out[0]);
+    runner::check_eq(started, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
+}  // namespace
+
+RUNNER_TEST(started_program_holds_only_the_standard_descriptors) {
+    const char* expected = std::getenv("REPORT_FILES_FIXTURE_EXPECTED");
+    runner::check_eq(descriptors_of_a_started_program(), expected != nullptr ? expected : "0 1 2");
+}
+
+int main(int argc, char** argv) {
+    if (std::getenv(list_variable) != nullptr) {
+        std::fputs(descriptors_held().c_str(), stdout);
+        return 0;
+    }
+    // Descriptors of the program's own (close-on-exec), as a program's libraries hold before its
+    // tests start. They also keep the run's files off the low numbers that a child's own
+    // descriptors (its report channel, its image) take over in the child, where a descriptor that
+    // leaked into it would go unseen.
+    for (int held = 0; held >= 0 && held < 8;) held = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    runner::test_main(argc, argv);
+    return 0;
+}
