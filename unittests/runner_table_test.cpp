@@ -152,6 +152,83 @@ TEST(RunnerTable, TwoRowsOfOneNameAreRefused) {
     }
 }
 
+// A name that would not stay on its line is refused before anything is listed or run, as a
+// duplicate is: otherwise `--list --format terse` shows "bad/fake: test" and "evil" as two tests,
+// and CTest's test for the phantom runs nothing and passes.
+TEST(RunnerTable, RowsWhoseNamesBreakTheirLineAreRefused) {
+    struct Refused {
+        const char* shown;  // escaped, after "bad/"
+        const char* fault;
+    };
+    const Refused refused[] = {
+        {"fake: test\\nevil", "holds a line break"},
+        {"carriage\\rreturn", "holds a line break"},
+        {"vertical\\u{b}tab", "holds a line break"},
+        {"form\\u{c}feed", "holds a line break"},
+        {"next\\u{85}line", "holds a line break"},
+        {"line\\u{2028}separator", "holds a line break"},
+        {"paragraph\\u{2029}separator", "holds a line break"},
+        {"tab\\there", "holds a control character"},
+        {"nul\\0byte", "holds a control character"},
+        {"escape\\u{1b}[31m", "holds a control character"},
+        {"delete\\u{7f}", "holds a control character"},
+        {"csi\\u{9b}", "holds a control character"},
+        {"latin1 caf\uFFFD", "is not valid UTF-8"},
+        {"cut \uFFFD", "is not valid UTF-8"},
+    };
+    std::vector<std::string> expected;
+    for (const Refused& name : refused) {
+        expected.push_back(std::string("error: the test name `bad/") + name.shown + "` " +
+                           name.fault + ": unittests/table_names_fixture.cpp:LINE");
+    }
+    std::sort(expected.begin(), expected.end());
+    const std::regex place(R"((\.\./)?(unittests/table_names_fixture\.cpp:)[0-9]+$)");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--list"},
+          std::vector<std::string>{"--list", "--format", "terse"},
+          std::vector<std::string>{"--exact", "evil"}}) {
+        const std::string label = args.empty() ? "(no arguments)" : args.back();
+        const Result run = run_program(TABLE_BAD_NAMES_FIXTURE_PATH, args);
+        EXPECT_EQ(run.exit_status, 101) << label;
+        EXPECT_EQ(run.out, "") << label;
+        std::vector<std::string> said;
+        for (const std::string& line : lines_of(run.err)) {
+            said.push_back(std::regex_replace(line, place, "$2LINE"));
+        }
+        std::sort(said.begin(), said.end());
+        EXPECT_EQ(said, expected) << label;
+    }
+}
+
+TEST(RunnerTable, NamesWithSpacesSlashesAndUnicodeAreListedAndRun) {
+    const std::vector<std::string> names{
+        "ordinary/with spaces",
+        "ordinary/a/b/c",
+        "ordinary/café ünïcode",
+        "ordinary/日本語",
+        "ordinary/👩‍💻 joined",
+        "ordinary/quote \" and \\",
+        "ordinary/-dash",
+    };
+    const Result list = run_program(TABLE_NAMES_FIXTURE_PATH, {"--list", "--format", "terse"});
+    EXPECT_EQ(list.exit_status, 0) << list.err;
+    std::vector<std::string> expected;
+    for (const std::string& name : names) expected.push_back(name + ": test");
+    std::vector<std::string> listed = lines_of(list.out);
+    std::sort(expected.begin(), expected.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+
+    const Result all = run_program(TABLE_NAMES_FIXTURE_PATH, {});
+    EXPECT_EQ(all.exit_status, 0) << all.err;
+    EXPECT_NE(all.out.find("test result: ok. 7 passed;"), std::string::npos) << all.out;
+    const Result one = run_program(TABLE_NAMES_FIXTURE_PATH, {"--exact", "ordinary/with spaces"});
+    EXPECT_NE(one.out.find("test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 6 "
+                           "filtered out"),
+              std::string::npos)
+        << one.out;
+}
+
 // Rows as runner::TableTests makes them, for a registry of one's own.
 
 struct Named {

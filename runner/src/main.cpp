@@ -37,6 +37,7 @@
 #include "report/report_stream.hpp"
 #include "run.hpp"
 #include "select/duplicate_names.hpp"
+#include "select/name_characters.hpp"
 #include "select/select.hpp"
 
 namespace runner {
@@ -169,7 +170,8 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
     return finish_output(out, outcome.counts.succeeded() ? exit_success : exit_failure);
 }
 
-// What a test program's registry must be before anything is listed or run.
+// What a test program's registry must be before anything is listed or run: names of its own,
+// each of which stays on its line, or any names at all.
 enum class NameRule { unique, any };
 
 int run_marked(const std::vector<std::string>& args, const std::vector<TestDescriptor>& tests,
@@ -195,9 +197,12 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
         run_as_child(args, registry, environment);
     }
     if (names == NameRule::unique) {
-        const std::vector<std::string> duplicates = duplicate_name_problems(registry);
-        for (const std::string& problem : duplicates) report_error(problem);
-        if (!duplicates.empty()) return exit_failure;
+        std::vector<std::string> problems = name_character_problems(registry);
+        for (std::string& problem : duplicate_name_problems(registry)) {
+            problems.push_back(std::move(problem));
+        }
+        for (const std::string& problem : problems) report_error(problem);
+        if (!problems.empty()) return exit_failure;
     }
     // The run works on its own copies, whatever happens to the registry meanwhile.
     std::vector<TestDescriptor> tests;

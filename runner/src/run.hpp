@@ -14,7 +14,8 @@
 namespace runner {
 
 // run_tests_main with an explicit environment and configuration, for registries of any shape:
-// unlike run_tests_main it does not refuse a registry in which two tests share a name.
+// unlike run_tests_main it does not refuse a registry in which two tests share a name, or a name
+// holds a line break or a control character, as fixtures that check how reports escape names do.
 int run_tests_with(const std::vector<std::string>& args, Registry registry, const Environment& env,
                    const RunConfig& config);
 
