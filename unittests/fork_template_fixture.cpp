@@ -10,12 +10,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,27 +44,50 @@ void sees_no_change_then_changes_everything() {
     runner::check_eq(::dup2(fd, descriptor_left_open), descriptor_left_open);
 }
 
-// The siblings of this process (its runner's other children) with this command name.
-std::vector<pid_t> siblings_named(const std::string& name) {
-    std::vector<pid_t> found;
+struct Sibling {
+    pid_t pid = 0;
+    unsigned long long started = 0;  // in clock ticks since boot
+};
+
+// The siblings of this process (its runner's other children) with this command name. A test's
+// process forked a moment ago may still carry its template's name, so the template is told by
+// its age: it is older than every process forked from it.
+std::vector<Sibling> siblings_named(const std::string& name) {
+    std::vector<Sibling> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid_text = entry.path().filename().string();
         if (pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string line;
         if (!std::getline(stat, line)) continue;
-        // "PID (COMM) STATE PPID ...": the command name ends at the last ')'.
+        // "PID (COMM) STATE PPID ...": the command name ends at the last ')'; the start time is
+        // the 20th field after it.
         const auto open = line.find('(');
         const auto close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream fields(line.substr(close + 1));
         char state = 0;
         long parent = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+        fields >> state >> parent;
+        std::string skipped;
+        for (int field = 0; field < 17 && fields; ++field) fields >> skipped;
+        unsigned long long started = 0;
+        if (!(fields >> started)) continue;
         if (parent == ::getppid() && line.substr(open + 1, close - open - 1) == name) {
-            found.push_back(static_cast<pid_t>(std::stol(pid_text)));
+            found.push_back({static_cast<pid_t>(std::stol(pid_text)), started});
         }
     }
     return found;
+}
+
+// The template this process was forked from: the oldest sibling under its name; 0 when none.
+pid_t the_template() {
+    const std::vector<Sibling> found = siblings_named("test-template");
+    const auto oldest =
+        std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.started < b.started || (a.started == b.started && a.pid < b.pid);
+        });
+    return oldest == found.end() ? 0 : oldest->pid;
 }
 
 #if defined(FIXTURE_STARTS_A_THREAD)
@@ -79,7 +104,7 @@ const bool thread_started = [] {
 RUNNER_TEST(has_the_thread_its_initializer_started) {
     const auto threads = std::filesystem::directory_iterator("/proc/self/task");
     runner::check_ge(std::distance(begin(threads), end(threads)), 2);
-    runner::check_eq(siblings_named("test-template").size(), std::size_t{0});
+    runner::check_eq(the_template(), pid_t{0});
 }
 #else
 // The state of a process ('Z' once it has ended and waits to be reaped), or 0 once it is gone.
@@ -93,16 +118,21 @@ char state_of(pid_t pid) {
 }
 
 RUNNER_TEST(runs_forked_from_the_template) {
-    runner::check_eq(siblings_named("test-template").size(), std::size_t{1});
+    runner::check_ne(the_template(), pid_t{0});
+    // Named for what it runs from the moment it was forked, never for its template.
+    std::ifstream name("/proc/self/comm");
+    std::string comm;
+    std::getline(name, comm);
+    runner::check_ne(comm, std::string("test-template"));
 }
 
 // As the system's out-of-memory killer might: the run goes on without it.
 RUNNER_TEST(kills_the_template, .ignore = true, .ignore_message = "run with --ignored") {
-    const std::vector<pid_t> templates = siblings_named("test-template");
-    runner::check_eq(templates.size(), std::size_t{1});
-    runner::check_eq(::kill(templates.front(), SIGKILL), 0);
+    const pid_t forked_from = the_template();
+    runner::check_ne(forked_from, pid_t{0});
+    runner::check_eq(::kill(forked_from, SIGKILL), 0);
     // Dead before this test ends, so that its runner has it to see whenever it next looks.
-    while (state_of(templates.front()) != 'Z' && state_of(templates.front()) != 0) {
+    while (state_of(forked_from) != 'Z' && state_of(forked_from) != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <unordered_map>
 
 #include "execute/child_outcome.hpp"
 #include "execute/child_test.hpp"
+#include "execute/time_limit.hpp"
 #include "platform/signal_names.hpp"
 
 namespace runner {
@@ -37,9 +39,20 @@ std::string describe_early_end(const ChildEnd& end) {
 
 namespace {
 
-std::string describe_template_end(const ChildEnd& end) {
-    if (end.how == ChildEnd::How::exited) return "exited with status " + std::to_string(end.code);
-    return "was " + describe_early_end(end);
+std::string describe_template_loss(const TemplateLoss& loss) {
+    switch (loss.why) {
+        case TemplateLoss::Why::ended:
+            if (loss.end.how == ChildEnd::How::exited)
+                return "exited with status " + std::to_string(loss.end.code);
+            return "was " + describe_early_end(loss.end);
+        case TemplateLoss::Why::did_not_answer:
+            return std::string("did not answer within ") + seconds_text(loss.waited) + " s" +
+                   (loss.stopped ? " (it was stopped)" : "") + " and was ended";
+        case TemplateLoss::Why::request_failed:
+            return std::string("could not be sent a request (") + std::strerror(loss.error) +
+                   ") and was ended";
+    }
+    return "was lost";
 }
 
 class ChildStrategy : public TestStrategy {
@@ -52,21 +65,22 @@ class ChildStrategy : public TestStrategy {
           failures_(failures) {}
 
     // A template that died after the last child was forked is told too.
-    ~ChildStrategy() override { note_template_end(); }
+    ~ChildStrategy() override { note_template_loss(); }
 
-    std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) override {
+    std::optional<Invocation> start(std::size_t id, const TestDescriptor& test,
+                                    std::optional<Clock::time_point> act_by) override {
         if (!waiting_.empty()) {
             // Others already wait for a running child to end: this one waits behind them.
             waiting_.push_back({id, &test});
             return std::nullopt;
         }
-        return start_or_wait(id, test);
+        return start_or_wait(id, test, act_by);
     }
 
     std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) override {
-        if (std::optional<FinishedTest> failed = start_waiting()) return failed;
+        if (std::optional<FinishedTest> failed = start_waiting(deadline)) return failed;
         std::optional<ChildRun> run = children_.wait_any(deadline);
-        note_template_end();
+        note_template_loss();
         if (!run) return std::nullopt;
         const auto found = started_.find(run->id);
         const Started started = found->second;
@@ -101,10 +115,10 @@ class ChildStrategy : public TestStrategy {
   private:
     // Said once, on standard error, whenever it is seen: the tests are not affected, their
     // processes only cost more from then on.
-    void note_template_end() {
-        if (const std::optional<ChildEnd> end = children_.take_template_end()) {
+    void note_template_loss() {
+        if (const std::optional<TemplateLoss> loss = children_.take_template_loss()) {
             std::cerr << "note: the template process that tests are forked from "
-                      << describe_template_end(*end)
+                      << describe_template_loss(*loss)
                       << "; the run goes on, starting each test's process afresh\n"
                       << std::flush;
         }
@@ -118,17 +132,18 @@ class ChildStrategy : public TestStrategy {
     // Starts the test's child. A child that cannot be started for want of what running children
     // hold (open files, processes) waits until one of them has ended; with none running, the test
     // fails.
-    std::optional<Invocation> start_or_wait(std::size_t id, const TestDescriptor& test) {
+    std::optional<Invocation> start_or_wait(std::size_t id, const TestDescriptor& test,
+                                            std::optional<Clock::time_point> act_by) {
         ChildCommand command;
-        command.args = {program_name_, std::string(test.name)};
+        command.args = {program_name_, name_as_argument(test.name)};
         // By position, not by name: two tests may share a name (each file's are its own).
         command.environment = {
             {std::string(variable_name(Variable::child_entry)),
              std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
         command.report_channel_variable = variable_name(Variable::child_report);
         command.capture_output = capture_;
-        std::optional<StartFailure> failure = children_.start(id, command);
-        note_template_end();
+        std::optional<StartFailure> failure = children_.start(id, command, act_by);
+        note_template_loss();
         if (failure) {
             if (failure->for_lack_of_resources && children_.running() > 0) {
                 waiting_.push_front({id, &test});
@@ -144,11 +159,11 @@ class ChildStrategy : public TestStrategy {
 
     // Starts the tests that wait, in their order, as far as the system lets them; a test that can
     // never start (nothing is running) is returned as finished.
-    std::optional<FinishedTest> start_waiting() {
+    std::optional<FinishedTest> start_waiting(std::optional<Clock::time_point> act_by) {
         while (!waiting_.empty()) {
             const Waiting next = waiting_.front();
             waiting_.pop_front();
-            if (std::optional<Invocation> failed = start_or_wait(next.id, *next.test)) {
+            if (std::optional<Invocation> failed = start_or_wait(next.id, *next.test, act_by)) {
                 return FinishedTest{next.id, std::move(*failed)};
             }
             if (!waiting_.empty() && waiting_.front().id == next.id) return std::nullopt;

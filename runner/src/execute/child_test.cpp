@@ -1,6 +1,7 @@
 #include "execute/child_test.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -74,6 +75,21 @@ void write_through_standard_streams() {
 
 }  // namespace
 
+std::string name_as_argument(std::string_view name) {
+    // Linux refuses an argument over 128 KiB; Windows a whole command line over 32 K characters.
+    constexpr std::size_t longest_as_is = 4096;
+    if (name.size() <= longest_as_is) return std::string(name);
+    std::uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
+    for (const char c : name) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 0x100000001b3u;
+    }
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "... (%zu bytes, digest %016llx)", name.size(),
+                  static_cast<unsigned long long>(digest));
+    return std::string(name.substr(0, 256)) + tail;
+}
+
 Expected<const TestDescriptor*, ChildEntryProblem> entry_for_child(
     Registry registry, const std::optional<std::string>& position, std::string_view name) {
     using Kind = ChildEntryProblem::Kind;
@@ -86,7 +102,7 @@ Expected<const TestDescriptor*, ChildEntryProblem> entry_for_child(
         return unexpected(std::move(problem));
     }
     const TestDescriptor* test = registry[static_cast<std::size_t>(*index)];
-    if (test->name != name) {
+    if (name_as_argument(test->name) != name) {
         problem.kind = Kind::another_test_there;
         problem.found = test->name;
         return unexpected(std::move(problem));

@@ -30,8 +30,12 @@ struct ChildEntryProblem {
     std::string found;  // the name at that position
 };
 
-// The registry entry a child was started for: the one at the position given, which must carry
-// the name given (args[1]); otherwise why it cannot be run.
+// How a test's name is given to its child (args[1]): as it is, or, past what a system lets one
+// argument hold, its start with its size and a digest of the whole. No name is too long to run.
+std::string name_as_argument(std::string_view name);
+
+// The registry entry a child was started for: the one at the position given, whose name is given
+// as `name` (name_as_argument); otherwise why it cannot be run.
 Expected<const TestDescriptor*, ChildEntryProblem> entry_for_child(
     Registry registry, const std::optional<std::string>& position, std::string_view name);
 

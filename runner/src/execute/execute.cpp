@@ -13,6 +13,8 @@
 #include "execute/thread_strategy.hpp"
 #include "execute/time_limit.hpp"
 #include "platform/crash_hooks.hpp"
+#include "platform/ending_signals.hpp"
+#include "platform/run_processes.hpp"
 
 namespace runner {
 namespace {
@@ -114,6 +116,7 @@ class Executor : public ProcessExitListener {
         running_.clear();
         starting_ = nullptr;
         end_run();
+        run_processes::end_strays({});
         // quick_exit flushes no C stream.
         std::fflush(stdout);
         state.release();
@@ -155,7 +158,7 @@ class Executor : public ProcessExitListener {
         // thread, when no thread can be had for it).
         starting_ = &test;
         hold_.unlock();
-        std::optional<Invocation> done = strategy_.start(id, test);
+        std::optional<Invocation> done = strategy_.start(id, test, next_limit(started));
         hold_.lock();
         starting_ = nullptr;
         if (done) {
@@ -189,6 +192,20 @@ class Executor : public ProcessExitListener {
         for (const Running& running : running_) {
             if (!running.announced) consider(running.started + slow_threshold_);
             if (options_.test_timeout) consider(running.started + *options_.test_timeout);
+        }
+        return earliest;
+    }
+
+    // The first moment a limit falls due, for a test starting at `started` or one running: what
+    // starting a test may not wait past.
+    std::optional<Clock::time_point> next_limit(Clock::time_point started) const {
+        std::optional<Clock::time_point> earliest = plan_.run_deadline;
+        if (options_.test_timeout) {
+            Clock::time_point due = started + *options_.test_timeout;
+            for (const Running& running : running_) {
+                due = std::min(due, running.started + *options_.test_timeout);
+            }
+            if (!earliest || due < *earliest) earliest = due;
         }
         return earliest;
     }
@@ -373,6 +390,18 @@ class Executor : public ProcessExitListener {
     std::optional<std::error_code> write_error_;
 };
 
+// No process a run starts outlives it, however it detaches from its parent: the run adopts what
+// its tests leave behind and ends it when the run ends, and a signal that ends the run ends them
+// too (and removes the reports being written).
+class RunProcesses {
+  public:
+    ~RunProcesses() { run_processes::end_strays({}); }
+
+  private:
+    run_processes::AdoptedDescendants adopted_;
+    ending_signals::Handled signals_{delete_files_removed_on_crash};
+};
+
 }  // namespace
 
 bool isolates_tests(const Options& options, bool can_unwind) {
@@ -389,6 +418,7 @@ ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size
                                const Options& options, const ExecutionPlan& plan,
                                const RunConfig& config, StreamRouting* capture,
                                std::shared_ptr<FailureReporting> failures, RunListener& listener) {
+    const RunProcesses processes;
     const std::unique_ptr<TestStrategy> strategy =
         isolates_tests(options, build_can_unwind)
             ? child_process_strategy(plan.program_name, plan.registry, capture != nullptr,

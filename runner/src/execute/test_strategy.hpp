@@ -35,8 +35,10 @@ class TestStrategy {
     virtual ~TestStrategy() = default;
 
     // Starts the test under this id. A test that cannot be started the strategy's way is run or
-    // failed at once instead, and its invocation returned.
-    virtual std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) = 0;
+    // failed at once instead, and its invocation returned. Starting does not wait past `act_by`
+    // (the next moment the executor has a limit to enforce) for anything but the test itself.
+    virtual std::optional<Invocation> start(std::size_t id, const TestDescriptor& test,
+                                            std::optional<Clock::time_point> act_by) = 0;
 
     // The next test to finish; empty when the deadline came first.
     virtual std::optional<FinishedTest> wait(std::optional<Clock::time_point> deadline) = 0;

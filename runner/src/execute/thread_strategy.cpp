@@ -49,7 +49,8 @@ class ThreadStrategy : public TestStrategy {
         }
     }
 
-    std::optional<Invocation> start(std::size_t id, const TestDescriptor& test) override {
+    std::optional<Invocation> start(std::size_t id, const TestDescriptor& test,
+                                    std::optional<Clock::time_point>) override {
         auto output = std::make_shared<CaptureSink>();
         auto done = std::make_shared<std::atomic<bool>>(false);
         // Everything the thread touches is its own or shared with it, the test included: it may

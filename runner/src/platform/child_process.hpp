@@ -40,6 +40,21 @@ struct ChildEnd {
     long long code = 0;  // the exit status, the signal's number or the exception's code
 };
 
+// Why the run stopped forking children from its template.
+struct TemplateLoss {
+    enum class Why {
+        ended,           // it ended by itself or was ended from outside: `end` says how
+        did_not_answer,  // it did not answer within `waited` and was ended (`stopped`: it was
+                         // stopped then, as by SIGSTOP)
+        request_failed,  // a request could not be sent to it (`error`) and it was ended
+    };
+    Why why = Why::ended;
+    ChildEnd end;
+    std::chrono::milliseconds waited{0};
+    bool stopped = false;
+    int error = 0;
+};
+
 // Why a child could not be started.
 struct StartFailure {
     std::string message;
@@ -73,22 +88,26 @@ class ChildProcesses {
 
     // Starts a child from the image of the program the process started with (a rebuild meanwhile
     // does not reach the children), forked from the template when there is one; why it could not
-    // be started otherwise.
-    std::optional<StartFailure> start(std::size_t id, const ChildCommand& command);
+    // be started otherwise. The child runs nothing of its test before the runner knows it. No wait
+    // on the template lasts past `act_by` (the next moment the runner has a limit to enforce):
+    // a template still starting then is waited for again at the next start, meanwhile the child
+    // is started afresh; one that does not answer a request, stopped or stuck, is ended.
+    std::optional<StartFailure> start(std::size_t id, const ChildCommand& command,
+                                      std::optional<Clock::time_point> act_by);
 
-    // Once, after the template that children were forked from has ended before the run did (a
-    // crash, a kill from outside), seen when a child was to be forked, while waiting or now: how
-    // it ended. Children are started afresh from then on.
-    std::optional<ChildEnd> take_template_end();
+    // Once, after the run stopped forking from its template before the run ended (it crashed, was
+    // killed or stopped from outside, or failed to answer), seen when a child was to be forked,
+    // while waiting or now: why. Children are started afresh from then on.
+    std::optional<TemplateLoss> take_template_loss();
 
     // Waits until a child has ended and returns what it left; empty when the deadline came first
     // or when no child is running. A child has ended when its process has, whatever a program it
     // started still holds open.
     std::optional<ChildRun> wait_any(std::optional<Clock::time_point> deadline);
 
-    // Ends the child with everything it started (its process group; its job on Windows) unless
-    // it has ended already, and returns what it left, as wait_any would. Empty for an id that
-    // is not running.
+    // Ends the child with everything it started (itself, its process group and whatever it left
+    // to the run; its job on Windows) unless it has ended already, and returns what it left, as
+    // wait_any would. Empty for an id that is not running.
     std::optional<ChildRun> end(std::size_t id);
 
     std::size_t running() const;
@@ -100,8 +119,10 @@ class ChildProcesses {
 
 // In a child: takes the report channel its runner named for this process alone (programs the test
 // starts do not inherit it; the variable that named it must already be gone from the
-// environment). Where the platform needs it, the process is also made ready to end in ways its
-// runner can tell apart, and to end with its runner.
+// environment) and waits until its runner says the test may run: a process its runner never
+// learned of (its template died before telling) ends here, having run nothing. Where the
+// platform needs it, the process is also made ready to end in ways its runner can tell apart,
+// to end with its runner, and to keep what its test starts within its runner's reach.
 void claim_report_channel(std::string_view channel);
 
 // In a child: writes to the report channel. False when it could not be written whole.

@@ -1,5 +1,6 @@
-// Child processes on Linux: each child in a process group of its own, pipes for the output and
-// the report, and one poll loop over all of them and a wake-up pipe.
+// Child processes on Linux: each child in a process group of its own, a pipe for the output, a
+// socket for the report (and for the runner's go), and one poll loop over all of them and a
+// wake-up pipe.
 //
 // Children are forked from a template: the program's own image started once per run with
 // posix_spawn (the runner itself is never forked: it may have threads), told by its report
@@ -15,7 +16,9 @@
 // The wake-up pipe is written by the handlers of SIGCHLD and of the signals that ask the process
 // to end. A child has ended when waitpid says so, whatever a program it started still holds open
 // (the same on every kernel, and nothing that valgrind does not know); a signal to end makes the
-// loop end every child's group, then the process as the signal asks.
+// loop end every child and what it started, then the process as the signal asks. What a test
+// starts stays within reach however it detaches: its child adopts the orphans below it, and the
+// runner those a child leaves when it ends (platform/run_processes.hpp), which are ended then.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,12 +35,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/child_process.hpp"
 #include "platform/child_wire_linux.hpp"
+#include "platform/ending_signals.hpp"
+#include "platform/run_processes.hpp"
 
 #include "base/exit_status.hpp"
 
@@ -48,6 +54,20 @@ namespace runner {
 using namespace child_wire;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest the runner waits for its template to start (the program's static initialisation and
+// the start of main, under a sanitizer or valgrind too) and to answer a request (a clone): past
+// them it is stuck, and forking is given up for the run.
+constexpr auto template_start_limit = std::chrono::seconds(30);
+constexpr auto template_answer_limit = std::chrono::seconds(5);
+// The longest the runner waits for a process it sent SIGKILL to: one stuck in the kernel is left
+// to a later sweep rather than hang the run.
+constexpr auto killed_process_limit = std::chrono::seconds(5);
+
+// The byte that tells a child its test may run.
+constexpr char go = 'G';
 
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -62,6 +82,7 @@ int moved_above_child_fds(int fd) {
     return copy;
 }
 
+// The runner's end and the child's end of a channel.
 struct Pipe {
     int read = -1;
     int write = -1;
@@ -70,14 +91,16 @@ struct Pipe {
 // Both ends closed on exec, the read end without blocking.
 std::optional<Pipe> make_pipe() {
     int fds[2];
-#if defined(__linux__)
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-#else
-    // Elsewhere a child started by another thread meanwhile may inherit the ends.
-    if (::pipe(fds) != 0) return std::nullopt;
-    ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-#endif
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    return Pipe{fds[0], fds[1]};
+}
+
+// A report channel: a stream socket, so that the runner can also give the child its go. Both ends
+// closed on exec, the runner's without blocking.
+std::optional<Pipe> make_report_channel() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
     return Pipe{fds[0], fds[1]};
 }
@@ -133,12 +156,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 // was replaced (a rebuild during the run) or removed. Under valgrind, opening /proc/self/exe
 // gives the program valgrind runs, not the tool. -1 where there is no such file to open.
 int open_own_image() {
-#if defined(__linux__)
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     return fd < 0 ? -1 : moved_above_child_fds(fd);
-#else
-    return -1;
-#endif
 }
 
 // How a started program's standard descriptors are set: -1 keeps the runner's own.
@@ -209,21 +228,35 @@ StartFailure start_failure(std::string_view what, int error) {
     return {std::string(what) + ": " + std::strerror(error), for_lack_of_resources(error)};
 }
 
-// Written by the signal handlers only; read by the loop. The handlers need them where a signal
-// finds them: one ChildProcesses at a time owns them.
-volatile sig_atomic_t ending_signal = 0;
+// Whether the process is stopped (by SIGSTOP, or traced), as its state in /proc says.
+bool is_stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return false;
+    const char state = line[close + 2];
+    return state == 'T' || state == 't';
+}
+
+int milliseconds_until(Clock::time_point at) {
+    const auto left = at - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    // Rounded up, so that the wait never ends before the moment.
+    return static_cast<int>(
+        std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 1 << 30));
+}
+
+// Written by the SIGCHLD handler only; read by the loop. The handler needs it where a signal
+// finds it: one ChildProcesses at a time owns it.
 int wake_fd = -1;
 
-void on_signal(int signal) {
+void on_child_signal(int) {
     const int saved = errno;
-    if (signal != SIGCHLD && ending_signal == 0) ending_signal = signal;
     const char byte = 0;
     [[maybe_unused]] const ssize_t ignored = ::write(wake_fd, &byte, 1);
     errno = saved;
 }
-
-// The signals that ask a process to end, and are taken over while children run.
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
@@ -239,52 +272,43 @@ struct ChildProcesses::State {
     // The process children are forked from: not started until the first child is; unavailable
     // when it cannot serve (afresh from then on).
     struct Template {
-        enum class Stage { not_started, serving, unavailable };
+        enum class Stage { not_started, starting, serving, unavailable };
         Stage stage = Stage::not_started;
         pid_t pid = 0;
         int socket = -1;
-        std::optional<ChildEnd> lost;  // how it ended, when it died serving, until taken
+        Clock::time_point started_at;
+        std::optional<TemplateLoss> lost;  // why it is gone, when it went while serving
     };
+    enum class Wait { ready, timed_out, failed };
+
     int image = open_own_image();
     Pipe wake;
     Template forks;
     std::vector<Child> children;
     struct sigaction child_action_before {};
-    struct Taken {
-        int signal;
-        struct sigaction before;
-    };
-    std::vector<Taken> taken;
 
     State() {
-        ending_signal = 0;
         make_wake_pipe();
         struct sigaction action {};
-        action.sa_handler = on_signal;
+        action.sa_handler = on_child_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
         ::sigaction(SIGCHLD, &action, &child_action_before);
-        for (const int signal : ending_signals) {
-            struct sigaction before {};
-            ::sigaction(signal, nullptr, &before);
-            // A signal the process was told to ignore (nohup) stays ignored.
-            if (before.sa_handler == SIG_IGN) continue;
-            ::sigaction(signal, &action, nullptr);
-            taken.push_back({signal, before});
-        }
     }
 
     ~State() {
         end_template();
         end_children();
-        restore_signals();
+        ending_signals::defer_to(-1);
+        ::sigaction(SIGCHLD, &child_action_before, nullptr);
         close_fd(image);
         close_fd(wake.read);
         close_fd(wake.write);
         wake_fd = -1;
         // A signal to end that came after the last wait: the children are gone, the process
         // ends now.
-        if (ending_signal != 0) end_process(ending_signal);
+        if (const int signal = ending_signals::pending(); signal != 0)
+            ending_signals::end_now(signal);
     }
 
     // False when there is none to be had (too many open files): no child can be waited for.
@@ -295,39 +319,77 @@ struct ChildProcesses::State {
         wake = *pipe;
         ::fcntl(wake.write, F_SETFL, O_NONBLOCK);
         wake_fd = wake.write;
+        // A signal to end only wakes this loop, which ends the children and flushes the reports.
+        ending_signals::defer_to(wake.write);
         return true;
     }
 
-    void restore_signals() {
-        for (const Taken& signal : taken) ::sigaction(signal.signal, &signal.before, nullptr);
-        taken.clear();
-        ::sigaction(SIGCHLD, &child_action_before, nullptr);
-    }
-
-    // Waits until the socket has something to read, answering a signal to end meanwhile; false
-    // when it cannot be waited for.
-    bool wait_readable(int socket) {
+    // Waits until the socket is ready for `events` or the moment comes, answering a signal to
+    // end meanwhile.
+    Wait wait_for(int socket, short events, Clock::time_point until) {
         for (;;) {
             end_if_asked();
-            pollfd polled[] = {{socket, POLLIN, 0}, {wake.read, POLLIN, 0}};
-            if (::poll(polled, 2, -1) < 0) {
+            pollfd polled[] = {{socket, events, 0}, {wake.read, POLLIN, 0}};
+            const int timeout = milliseconds_until(until);
+            const int ready = ::poll(polled, 2, timeout);
+            if (ready < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                return Wait::failed;
             }
             // Drained here, the wake-up is not lost: the wait loop reaps before it polls.
             if (polled[1].revents != 0) {
                 std::string wakes;
                 drain(wake.read, wakes);
             }
-            if (polled[0].revents != 0) return true;
+            if (polled[0].revents != 0) return Wait::ready;
+            if (ready == 0 && Clock::now() >= until) return Wait::timed_out;
         }
     }
 
-    // Starts the template and waits until it says whether it can serve.
+    // Reads from the template until `got` reaches `size` or the moment comes.
+    Wait receive_from_template(char* into, std::size_t size, std::size_t& got,
+                               Clock::time_point until) {
+        while (got < size) {
+            const ssize_t n = ::recv(forks.socket, into + got, size - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0) return Wait::failed;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return Wait::failed;
+            const Wait waited = wait_for(forks.socket, POLLIN, until);
+            if (waited != Wait::ready) return waited;
+        }
+        return Wait::ready;
+    }
+
+    // Sends to the template until `bytes` is empty or the moment comes, the descriptors with the
+    // first byte; the error when it could not be sent.
+    std::optional<int> send_to_template(std::string_view& bytes, std::span<const int>& descriptors,
+                                        Clock::time_point until, Wait& waited) {
+        waited = Wait::ready;
+        while (!bytes.empty()) {
+            const long sent = send_some(forks.socket, bytes, descriptors);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                waited = wait_for(forks.socket, POLLOUT, until);
+                if (waited != Wait::ready) return std::nullopt;
+                continue;
+            }
+            if (sent <= 0) return sent < 0 ? errno : EPIPE;
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            descriptors = {};
+        }
+        return std::nullopt;
+    }
+
+    // Starts the template; it answers later, when a child is to be forked.
     void start_template(const ChildCommand& command) {
         forks.stage = Template::Stage::unavailable;
         int sockets[2];
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        ::fcntl(sockets[0], F_SETFL, O_NONBLOCK);
         if (sockets[1] == report_fd_in_child) sockets[1] = moved_above_child_fds(sockets[1]);
         const std::string channel =
             std::string(template_channel_prefix) + channel_text(::getpid(), image >= 0);
@@ -347,40 +409,85 @@ struct ChildProcesses::State {
         }
         forks.pid = started.pid;
         forks.socket = sockets[0];
+        forks.started_at = Clock::now();
+        forks.stage = Template::Stage::starting;
+    }
+
+    // Waits, until the moment at most, for the starting template to say whether it can serve.
+    // Still starting when the moment came first, unless it is stopped or past its limit: then it
+    // is ended.
+    void await_template(std::optional<Clock::time_point> act_by) {
+        const Clock::time_point limit = forks.started_at + template_start_limit;
+        const Clock::time_point until = act_by ? std::min(*act_by, limit) : limit;
         char answer = 0;
-        ssize_t got = -1;
-        if (wait_readable(forks.socket)) {
-            while ((got = ::recv(forks.socket, &answer, 1, 0)) < 0 && errno == EINTR) {
-            }
-        }
-        if (got == 1 && answer == template_ready) {
+        std::size_t got = 0;
+        const Wait waited = receive_from_template(&answer, 1, got, until);
+        if (waited == Wait::ready && answer == template_ready) {
             forks.stage = Template::Stage::serving;
+            return;
+        }
+        if (waited == Wait::timed_out) {
+            const bool stopped = is_stopped(forks.pid);
+            if (!stopped && Clock::now() < limit) return;
+            give_up_template(TemplateLoss::Why::did_not_answer, stopped);
             return;
         }
         // A program that starts a thread before main cannot be forked safely: it is started
         // afresh for each test, as documented. Anything else is a template that died.
-        const bool refused = got == 1 && answer == template_has_threads;
+        const bool refused = waited == Wait::ready && answer == template_has_threads;
         const ChildEnd end = end_template();
-        if (!refused) forks.lost = end;
+        if (!refused) forks.lost = TemplateLoss{TemplateLoss::Why::ended, end, {}, false, 0};
+    }
+
+    // Ends the template for the reason given, to be told once.
+    void give_up_template(TemplateLoss::Why why, bool stopped, int error = 0) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - forks.started_at);
+        const ChildEnd end = end_template();
+        forks.lost = TemplateLoss{why, end, waited, stopped, error};
     }
 
     // Forks a child from the template with these descriptors; empty when the template is gone (it
-    // is then reaped, and children are started afresh).
-    std::optional<Started> fork_from_template(const ChildCommand& command, int output,
-                                              int channel) {
+    // is then ended and reaped, and children are started afresh).
+    std::optional<Started> fork_from_template(const ChildCommand& command, int output, int channel,
+                                              std::optional<Clock::time_point> act_by) {
         const int out = output >= 0 ? output : STDOUT_FILENO;
         const int err = output >= 0 ? output : STDERR_FILENO;
         const int descriptors[request_descriptors] = {out, err, channel};
-        const std::string request = encode_request(command.args, child_variables(command, false));
+        const std::string request =
+            framed(encode_request(command.args, child_variables(command, false)));
+        // The request and its answer are the template's time: its limit counts from here.
+        forks.started_at = Clock::now();
+        const Clock::time_point limit = forks.started_at + template_answer_limit;
+        std::string_view unsent = request;
+        std::span<const int> unsent_descriptors = descriptors;
         std::int64_t answer = 0;
-        ssize_t got = -1;
-        if (send_message(forks.socket, request, descriptors) && wait_readable(forks.socket)) {
-            while ((got = ::recv(forks.socket, &answer, sizeof answer, 0)) < 0 && errno == EINTR) {
+        std::size_t answered = 0;
+        for (;;) {
+            const Clock::time_point until = act_by ? std::min(*act_by, limit) : limit;
+            Wait waited = Wait::ready;
+            if (const std::optional<int> error =
+                    send_to_template(unsent, unsent_descriptors, until, waited)) {
+                give_up_template(TemplateLoss::Why::request_failed, false, *error);
+                return std::nullopt;
             }
-        }
-        if (got != static_cast<ssize_t>(sizeof answer)) {
-            forks.lost = end_template();
-            return std::nullopt;
+            if (waited == Wait::ready) {
+                waited = receive_from_template(reinterpret_cast<char*>(&answer), sizeof answer,
+                                               answered, until);
+            }
+            if (waited == Wait::ready) break;
+            if (waited == Wait::failed) {
+                forks.lost = TemplateLoss{TemplateLoss::Why::ended, end_template(), {}, false, 0};
+                return std::nullopt;
+            }
+            // A request cannot be taken back once begun: a template that is slow rather than
+            // stopped is waited for until its limit.
+            const bool stopped = is_stopped(forks.pid);
+            if (stopped || Clock::now() >= limit) {
+                give_up_template(TemplateLoss::Why::did_not_answer, stopped);
+                return std::nullopt;
+            }
+            act_by.reset();
         }
         if (answer <= 0) return Started{0, static_cast<int>(-answer)};
         const auto pid = static_cast<pid_t>(answer);
@@ -393,16 +500,44 @@ struct ChildProcesses::State {
     // Reaps the template if it has died meanwhile (with no request of its own to tell), so that
     // the run can say so even when no child is started after it.
     void notice_template_end() {
-        if (forks.stage != Template::Stage::serving) return;
+        if (forks.stage != Template::Stage::serving && forks.stage != Template::Stage::starting)
+            return;
         int status = 0;
         pid_t reaped = 0;
         while ((reaped = ::waitpid(forks.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
         }
         if (reaped != forks.pid) return;
+        // One that refused to serve (a thread from before main) said so before it ended.
+        char answer = 0;
+        const bool refused = forks.stage == Template::Stage::starting &&
+                             ::recv(forks.socket, &answer, 1, MSG_DONTWAIT) == 1 &&
+                             answer == template_has_threads;
         forks.pid = 0;
         close_fd(forks.socket);
         forks.stage = Template::Stage::unavailable;
-        forks.lost = end_from_status(status);
+        if (!refused)
+            forks.lost =
+                TemplateLoss{TemplateLoss::Why::ended, end_from_status(status), {}, false, 0};
+    }
+
+    // Waits, for a bounded time, until a process sent SIGKILL has ended, and reaps it: how it
+    // ended, or nothing when it has not (it is then left to a later sweep).
+    std::optional<ChildEnd> reap_killed(pid_t pid) {
+        const Clock::time_point until = Clock::now() + killed_process_limit;
+        for (;;) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+            if (reaped == pid) return end_from_status(status);
+            if (reaped < 0 && errno != EINTR) return std::nullopt;
+            if (Clock::now() >= until) return std::nullopt;
+            // SIGCHLD writes the wake-up pipe; a short poll covers one that came before.
+            pollfd woken{wake.read, POLLIN, 0};
+            ::poll(&woken, 1, std::min(milliseconds_until(until), 10));
+            if (woken.revents != 0) {
+                std::string wakes;
+                drain(wake.read, wakes);
+            }
+        }
     }
 
     // Ends the template (when it has not ended already) and reaps it: how it ended.
@@ -410,11 +545,7 @@ struct ChildProcesses::State {
         ChildEnd end{ChildEnd::How::exited, 0};
         if (forks.pid > 0) {
             ::kill(forks.pid, SIGKILL);
-            int status = 0;
-            pid_t reaped = 0;
-            while ((reaped = ::waitpid(forks.pid, &status, 0)) < 0 && errno == EINTR) {
-            }
-            if (reaped == forks.pid) end = end_from_status(status);
+            if (const std::optional<ChildEnd> ended = reap_killed(forks.pid)) end = *ended;
         }
         close_fd(forks.socket);
         forks.pid = 0;
@@ -422,44 +553,51 @@ struct ChildProcesses::State {
         return end;
     }
 
-    // Each child with everything in its process group: what the test started goes too.
+    // A child with everything in its process group, and the child itself should it have left
+    // the group.
+    static void kill_child(pid_t pid) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+    }
+
+    // Every child and everything the run's tests started.
     void end_children() {
         for (Child& child : children) {
-            if (!child.exited) ::kill(-child.pid, SIGKILL);
+            if (!child.exited) kill_child(child.pid);
         }
         for (Child& child : children) {
-            int status = 0;
-            while (!child.exited && ::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            if (!child.exited) reap_killed(child.pid);
             release(child);
         }
         children.clear();
+        end_strays();
     }
 
-    [[noreturn]] static void end_process(int signal) {
-        std::fflush(nullptr);
-        ::signal(signal, SIG_DFL);
-        sigset_t just_this;
-        sigemptyset(&just_this);
-        sigaddset(&just_this, signal);
-        ::pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-        ::raise(signal);
-        std::_Exit(128 + signal);
+    // Ends what ended children left to the runner; the template and the running children stay.
+    void end_strays() {
+        std::vector<long> keep;
+        keep.reserve(children.size() + 1);
+        if (forks.pid > 0) keep.push_back(forks.pid);
+        for (const Child& child : children) {
+            if (!child.exited) keep.push_back(child.pid);
+        }
+        run_processes::end_strays(keep);
     }
 
     // When a signal to end has come: ends the children, then the process.
     void end_if_asked() {
-        const int signal = ending_signal;
+        const int signal = ending_signals::pending();
         if (signal == 0) return;
         end_template();
         end_children();
-        restore_signals();
-        end_process(signal);
+        ending_signals::end_now(signal);
     }
 
-    // Reaps the children that have ended, and a template that died, without waiting.
+    // Reaps the children that have ended, and a template that died, without waiting; ends what
+    // those children left behind.
     void reap_ended() {
         notice_template_end();
+        bool any = false;
         for (Child& child : children) {
             if (child.exited) continue;
             int status = 0;
@@ -469,13 +607,16 @@ struct ChildProcesses::State {
             if (reaped == child.pid) {
                 child.exited = true;
                 child.run.end = end_from_status(status);
+                any = true;
             } else if (reaped < 0) {
                 // Reaped elsewhere (SIGCHLD ignored before this process took it over): its
                 // status is lost, and it ended without a report being read.
                 child.exited = true;
                 child.run.end = {ChildEnd::How::exited, -1};
+                any = true;
             }
         }
+        if (any) end_strays();
     }
 
     static void release(Child& child) {
@@ -492,13 +633,17 @@ std::size_t ChildProcesses::running() const {
     return state_->children.size();
 }
 
-std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command) {
-    state_->end_if_asked();
-    if (!state_->make_wake_pipe()) return start_failure("cannot create a pipe", errno);
-    if (state_->forks.stage == State::Template::Stage::not_started) state_->start_template(command);
+std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command,
+                                                  std::optional<Clock::time_point> act_by) {
+    using Stage = State::Template::Stage;
+    State& state = *state_;
+    state.end_if_asked();
+    if (!state.make_wake_pipe()) return start_failure("cannot create a pipe", errno);
+    if (state.forks.stage == Stage::not_started) state.start_template(command);
+    if (state.forks.stage == Stage::starting) state.await_template(act_by);
     for (;;) {
-        std::optional<Pipe> report = make_pipe();
-        if (!report) return start_failure("cannot create a pipe", errno);
+        std::optional<Pipe> report = make_report_channel();
+        if (!report) return start_failure("cannot create a socket", errno);
         std::optional<Pipe> output;
         if (command.capture_output) {
             output = make_pipe();
@@ -515,14 +660,14 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
         const int output_write = output ? output->write : -1;
 
         std::optional<Started> started;
-        if (state_->forks.stage == State::Template::Stage::serving) {
-            started = state_->fork_from_template(command, output_write, report->write);
+        if (state.forks.stage == Stage::serving) {
+            started = state.fork_from_template(command, output_write, report->write, act_by);
         } else {
             StartedStreams streams;
             streams.output = output_write;
             streams.channel = report->write;
-            const bool with_image = state_->image >= 0;
-            started = spawn_image(state_->image, command.args,
+            const bool with_image = state.image >= 0;
+            started = spawn_image(state.image, command.args,
                                   environment_with(child_variables(command, with_image)), streams);
         }
         close_fd(report->write);
@@ -531,22 +676,26 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
             close_fd(report->read);
             if (output) close_fd(output->read);
         }
-        // The template died: whatever it may have forked for this request before it did writes
-        // into pipes nobody reads; the child is started afresh with pipes of its own.
+        // The template is gone: whatever it may have forked for this request before it went
+        // finds its channel closed and ends without running the test; the child is started
+        // afresh with channels of its own.
         if (!started) continue;
         if (started->pid <= 0) return start_failure("cannot start a child process", started->error);
+        // Known now: the test may run. A child that has died already is seen by the wait loop.
+        [[maybe_unused]] const ssize_t sent =
+            ::send(report->read, &go, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         State::Child child;
         child.id = id;
         child.pid = started->pid;
         child.output = output ? output->read : -1;
         child.report = report->read;
         child.run.id = id;
-        state_->children.push_back(std::move(child));
+        state.children.push_back(std::move(child));
         return std::nullopt;
     }
 }
 
-std::optional<ChildEnd> ChildProcesses::take_template_end() {
+std::optional<TemplateLoss> ChildProcesses::take_template_loss() {
     state_->notice_template_end();
     return std::exchange(state_->forks.lost, std::nullopt);
 }
@@ -557,28 +706,30 @@ std::optional<ChildRun> ChildProcesses::end(std::size_t id) {
                                     [&](const State::Child& child) { return child.id == id; });
     if (found == children.end()) return std::nullopt;
     State::Child& child = *found;
-    int status = 0;
-    pid_t reaped = 0;
     if (!child.exited) {
+        int status = 0;
+        pid_t reaped = 0;
         while ((reaped = ::waitpid(child.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
         }
-        if (reaped == 0) {
+        std::optional<ChildEnd> end;
+        if (reaped == child.pid) {
+            end = end_from_status(status);
+        } else if (reaped == 0) {
             // Still running: the whole group goes, so that nothing the test started holds its
             // output open or lives on.
-            ::kill(-child.pid, SIGKILL);
-            while ((reaped = ::waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
-            }
+            State::kill_child(child.pid);
+            end = state_->reap_killed(child.pid);
             child.run.ended_by_runner = true;
         }
         child.exited = true;
-        child.run.end =
-            reaped == child.pid ? end_from_status(status) : ChildEnd{ChildEnd::How::exited, -1};
+        child.run.end = end.value_or(ChildEnd{ChildEnd::How::exited, -1});
     }
     if (child.output >= 0) drain(child.output, child.run.output);
     if (child.report >= 0) drain(child.report, child.run.report);
     State::release(child);
     ChildRun run = std::move(child.run);
     children.erase(found);
+    state_->end_strays();
     return run;
 }
 
@@ -589,7 +740,7 @@ std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point
     for (;;) {
         state_->end_if_asked();
         state_->reap_ended();
-        // A child is done once it has ended and its pipes are drained.
+        // A child is done once it has ended and its channels are drained.
         for (std::size_t i = 0; i < children.size(); ++i) {
             State::Child& child = children[i];
             if (!child.exited) continue;
@@ -615,11 +766,8 @@ std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point
         }
         int timeout = -1;
         if (deadline) {
-            const auto left = *deadline - Clock::now();
-            if (left <= Clock::duration::zero()) return std::nullopt;
-            // Rounded up, so that the wait never ends before the deadline.
-            timeout = static_cast<int>(std::min<long long>(
-                std::chrono::ceil<std::chrono::milliseconds>(left).count(), 1 << 30));
+            if (Clock::now() >= *deadline) return std::nullopt;
+            timeout = milliseconds_until(*deadline);
         }
         const int ready = ::poll(polled.data(), polled.size(), timeout);
         if (ready < 0 && errno != EINTR) return std::nullopt;
@@ -647,12 +795,20 @@ void claim_report_channel(std::string_view channel) {
     ::fcntl(words->report_fd, F_SETFD, FD_CLOEXEC);
     // The image was this process's way in; programs the test starts have no use for it.
     if (words->image_fd >= 0) ::close(words->image_fd);
-#if defined(__linux__)
     // Ends with its runner, even one killed without warning; a runner that died before this
     // line is seen by its pid.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != words->runner) std::_Exit(exit_failure);
-#endif
+    // What the test starts stays below this process however it detaches, for the runner to end.
+    run_processes::adopt_orphans_of_this_test();
+    // Nothing of the test runs until the runner knows this process: one it never learned of
+    // finds the channel closed.
+    if (words->awaits_go == 0) return;
+    char answer = 0;
+    ssize_t got = 0;
+    while ((got = ::read(words->report_fd, &answer, 1)) < 0 && errno == EINTR) {
+    }
+    if (got != 1 || answer != go) std::_Exit(exit_failure);
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

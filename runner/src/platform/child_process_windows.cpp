@@ -407,7 +407,8 @@ std::size_t ChildProcesses::running() const {
     return state_->running;
 }
 
-std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command) {
+std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command,
+                                                  std::optional<Clock::time_point>) {
     if (state_->program.empty()) return start_failure("cannot find the running program");
     std::optional<Pipe> report = make_pipe();
     if (!report) return start_failure("cannot create a pipe");
@@ -538,7 +539,7 @@ LONG WINAPI end_crashed_child(EXCEPTION_POINTERS* exception) {
 }  // namespace
 
 // Windows has no fork: every child is started afresh, and there is no template to lose.
-std::optional<ChildEnd> ChildProcesses::take_template_end() {
+std::optional<TemplateLoss> ChildProcesses::take_template_loss() {
     return std::nullopt;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/child_wire_linux.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -64,7 +66,14 @@ std::optional<Request> decode_request(std::string_view bytes) {
     return request;
 }
 
-bool send_message(int socket, std::string_view bytes, std::span<const int> descriptors) {
+std::string framed(std::string_view request) {
+    std::string frame;
+    frame.reserve(sizeof(std::uint32_t) + request.size());
+    put_text(frame, request);
+    return frame;
+}
+
+long send_some(int socket, std::string_view bytes, std::span<const int> descriptors) {
     iovec io{const_cast<char*>(bytes.data()), bytes.size()};
     msghdr message{};
     message.msg_iov = &io;
@@ -80,9 +89,67 @@ bool send_message(int socket, std::string_view bytes, std::span<const int> descr
         std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * descriptors.size());
     }
     ssize_t sent = 0;
-    while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0 &&
+           errno == EINTR) {
     }
-    return sent == static_cast<ssize_t>(bytes.size());
+    return static_cast<long>(sent);
+}
+
+bool send_message(int socket, std::string_view bytes, std::span<const int> descriptors) {
+    while (!bytes.empty()) {
+        const long sent = send_some(socket, bytes, descriptors);
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd writable{socket, POLLOUT, 0};
+            if (::poll(&writable, 1, -1) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        if (sent <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+        descriptors = {};
+    }
+    return true;
+}
+
+std::optional<ReceivedFrame> receive_frame(int socket) {
+    ReceivedFrame frame;
+    std::uint32_t size = 0;
+    std::size_t wanted = sizeof size;
+    std::size_t got = 0;
+    bool sized = false;
+    for (;;) {
+        char* into = sized ? frame.bytes.data() + got : reinterpret_cast<char*>(&size) + got;
+        iovec io{into, wanted - got};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t received = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        if (received < 0 && errno == EINTR) continue;
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+            for (std::size_t i = 0; i < count; ++i) {
+                int fd = -1;
+                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
+                frame.descriptors.push_back(fd);
+            }
+        }
+        if (received <= 0 || (message.msg_flags & MSG_CTRUNC) != 0) {
+            for (const int fd : frame.descriptors) ::close(fd);
+            return std::nullopt;
+        }
+        got += static_cast<std::size_t>(received);
+        if (got < wanted) continue;
+        if (sized) return frame;
+        sized = true;
+        frame.bytes.resize(size);
+        wanted = size;
+        got = 0;
+        if (size == 0) return frame;
+    }
 }
 
 }  // namespace runner::child_wire

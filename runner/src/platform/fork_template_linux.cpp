@@ -77,10 +77,15 @@ void reply(int socket, std::int64_t answer) {
                  {});
 }
 
-// In the child just forked: the runner's descriptors become its standard output, standard error
-// and report channel (replacing the template's socket), its variables are set, and it leads a
-// process group of its own.
+// In the child just forked: it takes the program's name, the runner's descriptors become its
+// standard output, standard error and report channel (replacing the template's socket), its
+// variables are set, and it leads a process group of its own.
 std::vector<std::string> become_child(Request request, const int (&descriptors)[3], int socket) {
+    // First of all, so that no process but the template is ever seen under its name.
+    if (!request.args.empty()) {
+        const std::string& program = request.args.front();
+        ::prctl(PR_SET_NAME, program.substr(program.find_last_of('/') + 1).c_str());
+    }
     ::setpgid(0, 0);
     ::dup2(descriptors[0], STDOUT_FILENO);
     ::dup2(descriptors[1], STDERR_FILENO);
@@ -118,47 +123,24 @@ std::optional<std::vector<std::string>> serve_as_template(std::string_view chann
     }
     if (!send_message(socket, std::string_view(&template_ready, 1), {})) std::_Exit(0);
 
-    std::vector<char> buffer(1 << 16);
     for (;;) {
-        iovec io{buffer.data(), buffer.size()};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
-        msghdr message{};
-        message.msg_iov = &io;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ssize_t got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) continue;
+        std::optional<ReceivedFrame> frame = receive_frame(socket);
         // The runner is done with it (or gone).
-        if (got <= 0) std::_Exit(0);
-
-        std::vector<int> received;
-        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
-             header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
-            const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (std::size_t i = 0; i < count; ++i) {
-                int fd = -1;
-                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                received.push_back(fd);
-            }
-        }
+        if (!frame) std::_Exit(0);
         std::optional<Request> request;
-        if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) == 0 &&
-            received.size() == request_descriptors) {
-            request =
-                decode_request(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        }
+        if (frame->descriptors.size() == request_descriptors)
+            request = decode_request(frame->bytes);
         if (!request) {
-            for (const int fd : received) ::close(fd);
+            for (const int fd : frame->descriptors) ::close(fd);
             reply(socket, -EPROTO);
             continue;
         }
-        const int descriptors[request_descriptors] = {received[0], received[1], received[2]};
+        const int descriptors[request_descriptors] = {frame->descriptors[0], frame->descriptors[1],
+                                                      frame->descriptors[2]};
         const pid_t pid = clone_as_sibling();
         if (pid == 0) return become_child(std::move(*request), descriptors, socket);
         const int error = errno;
-        for (const int fd : received) ::close(fd);
+        for (const int fd : frame->descriptors) ::close(fd);
         reply(socket, pid > 0 ? std::int64_t{pid} : -std::int64_t{error});
     }
 }
