@@ -713,8 +713,8 @@ TEST(RunnerIsolation, ProgramsATestStartsSeeTheDefaultSignalsInEveryMode) {
 }
 
 // A test whose program outlives it, holding its output open, ends when its process does: also
-// where pidfd_open is refused (older kernels, seccomp, valgrind). The program must still run when
-// the run is over.
+// where pidfd_open is refused (older kernels, seccomp, valgrind). The program is ended with its
+// test rather than waited for: it is gone when the run is over.
 TEST(RunnerIsolation, ATestEndsWithItsProcessWhateverItLeftRunning) {
     for (const bool without_pidfd : {false, true}) {
         const processes::FixtureDir dir;
@@ -723,7 +723,7 @@ TEST(RunnerIsolation, ATestEndsWithItsProcessWhateverItLeftRunning) {
             {"MIRREL_TEST_ISOLATE=1", "PROCESS_FIXTURE_DIR=" + dir.path}, without_pidfd);
         const int status = runner.wait();
         const pid_t left = processes::pid_at(processes::read_file(dir / "left_running"), 0);
-        EXPECT_TRUE(left > 0 && processes::running(left)) << without_pidfd;
+        EXPECT_TRUE(left > 0 && !processes::running(left)) << without_pidfd;
         if (left > 0) kill(left, SIGKILL);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << without_pidfd << " " << status;
