@@ -10,19 +10,18 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mirrel/runner/register.hpp"
+#include "support/template_process_linux.hpp"
 
 namespace {
 
@@ -44,51 +43,7 @@ void sees_no_change_then_changes_everything() {
     runner::check_eq(::dup2(fd, descriptor_left_open), descriptor_left_open);
 }
 
-struct Sibling {
-    pid_t pid = 0;
-    unsigned long long started = 0;  // in clock ticks since boot
-};
-
-// The siblings of this process (its runner's other children) with this command name. A test's
-// process forked a moment ago may still carry its template's name, so the template is told by
-// its age: it is older than every process forked from it.
-std::vector<Sibling> siblings_named(const std::string& name) {
-    std::vector<Sibling> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string pid_text = entry.path().filename().string();
-        if (pid_text.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        // "PID (COMM) STATE PPID ...": the command name ends at the last ')'; the start time is
-        // the 20th field after it.
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream fields(line.substr(close + 1));
-        char state = 0;
-        long parent = 0;
-        fields >> state >> parent;
-        std::string skipped;
-        for (int field = 0; field < 17 && fields; ++field) fields >> skipped;
-        unsigned long long started = 0;
-        if (!(fields >> started)) continue;
-        if (parent == ::getppid() && line.substr(open + 1, close - open - 1) == name) {
-            found.push_back({static_cast<pid_t>(std::stol(pid_text)), started});
-        }
-    }
-    return found;
-}
-
-// The template this process was forked from: the oldest sibling under its name; 0 when none.
-pid_t the_template() {
-    const std::vector<Sibling> found = siblings_named("test-template");
-    const auto oldest =
-        std::min_element(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            return a.started < b.started || (a.started == b.started && a.pid < b.pid);
-        });
-    return oldest == found.end() ? 0 : oldest->pid;
-}
+using template_process::the_template;
 
 #if defined(FIXTURE_STARTS_A_THREAD)
 // As a logging or metrics library may do: a thread started before main, for the life of the

@@ -46,8 +46,8 @@ std::string describe_template_loss(const TemplateLoss& loss) {
                 return "exited with status " + std::to_string(loss.end.code);
             return "was " + describe_early_end(loss.end);
         case TemplateLoss::Why::did_not_answer:
-            return std::string("did not answer within ") + seconds_text(loss.waited) + " s" +
-                   (loss.stopped ? " (it was stopped)" : "") + " and was ended";
+            if (loss.stopped) return "was found stopped and was ended";
+            return "did not answer within " + seconds_text(loss.waited) + " s and was ended";
         case TemplateLoss::Why::request_failed:
             return std::string("could not be sent a request (") + std::strerror(loss.error) +
                    ") and was ended";

@@ -62,6 +62,9 @@ using Clock = std::chrono::steady_clock;
 // them it is stuck, and forking is given up for the run.
 constexpr auto template_start_limit = std::chrono::seconds(30);
 constexpr auto template_answer_limit = std::chrono::seconds(5);
+// How often a wait on the template looks whether it was stopped (SIGSTOP from a test, say), which
+// no limit need wait for.
+constexpr auto template_look_interval = std::chrono::milliseconds(100);
 // The longest the runner waits for a process it sent SIGKILL to: one stuck in the kernel is left
 // to a later sweep rather than hang the run.
 constexpr auto killed_process_limit = std::chrono::seconds(5);
@@ -418,18 +421,23 @@ struct ChildProcesses::State {
     // is ended.
     void await_template(std::optional<Clock::time_point> act_by) {
         const Clock::time_point limit = forks.started_at + template_start_limit;
-        const Clock::time_point until = act_by ? std::min(*act_by, limit) : limit;
+        const Clock::time_point due = act_by ? std::min(*act_by, limit) : limit;
         char answer = 0;
         std::size_t got = 0;
-        const Wait waited = receive_from_template(&answer, 1, got, until);
+        Wait waited = Wait::timed_out;
+        while (waited == Wait::timed_out) {
+            waited = receive_from_template(&answer, 1, got,
+                                           std::min(due, Clock::now() + template_look_interval));
+            if (waited != Wait::timed_out) break;
+            const bool stopped = is_stopped(forks.pid);
+            if (stopped || Clock::now() >= limit) {
+                give_up_template(TemplateLoss::Why::did_not_answer, stopped);
+                return;
+            }
+            if (Clock::now() >= due) return;
+        }
         if (waited == Wait::ready && answer == template_ready) {
             forks.stage = Template::Stage::serving;
-            return;
-        }
-        if (waited == Wait::timed_out) {
-            const bool stopped = is_stopped(forks.pid);
-            if (!stopped && Clock::now() < limit) return;
-            give_up_template(TemplateLoss::Why::did_not_answer, stopped);
             return;
         }
         // A program that starts a thread before main cannot be forked safely: it is started
@@ -449,8 +457,8 @@ struct ChildProcesses::State {
 
     // Forks a child from the template with these descriptors; empty when the template is gone (it
     // is then ended and reaped, and children are started afresh).
-    std::optional<Started> fork_from_template(const ChildCommand& command, int output, int channel,
-                                              std::optional<Clock::time_point> act_by) {
+    std::optional<Started> fork_from_template(const ChildCommand& command, int output,
+                                              int channel) {
         const int out = output >= 0 ? output : STDOUT_FILENO;
         const int err = output >= 0 ? output : STDERR_FILENO;
         const int descriptors[request_descriptors] = {out, err, channel};
@@ -464,7 +472,7 @@ struct ChildProcesses::State {
         std::int64_t answer = 0;
         std::size_t answered = 0;
         for (;;) {
-            const Clock::time_point until = act_by ? std::min(*act_by, limit) : limit;
+            const Clock::time_point until = std::min(limit, Clock::now() + template_look_interval);
             Wait waited = Wait::ready;
             if (const std::optional<int> error =
                     send_to_template(unsent, unsent_descriptors, until, waited)) {
@@ -481,13 +489,12 @@ struct ChildProcesses::State {
                 return std::nullopt;
             }
             // A request cannot be taken back once begun: a template that is slow rather than
-            // stopped is waited for until its limit.
+            // stopped is waited for until its limit, which is short beside any test's.
             const bool stopped = is_stopped(forks.pid);
             if (stopped || Clock::now() >= limit) {
                 give_up_template(TemplateLoss::Why::did_not_answer, stopped);
                 return std::nullopt;
             }
-            act_by.reset();
         }
         if (answer <= 0) return Started{0, static_cast<int>(-answer)};
         const auto pid = static_cast<pid_t>(answer);
@@ -661,7 +668,7 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
 
         std::optional<Started> started;
         if (state.forks.stage == Stage::serving) {
-            started = state.fork_from_template(command, output_write, report->write, act_by);
+            started = state.fork_from_template(command, output_write, report->write);
         } else {
             StartedStreams streams;
             streams.output = output_write;
