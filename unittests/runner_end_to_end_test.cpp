@@ -405,6 +405,7 @@ TEST(RunnerEndToEnd, ListingInEachFormat) {
 }
 
 TEST(RunnerEndToEnd, ExitStatusesAndErrorMessages) {
+    const std::string log = child_process::temp_path();
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -433,7 +434,7 @@ TEST(RunnerEndToEnd, ExitStatusesAndErrorMessages) {
          "warning: `--logfile` is deprecated\n",
          "error: cannot create the log file `/nonexistent/dir/log`: No such file or directory\n"},
         // The warning's line is closed by whatever stops the run before its report.
-        {{"--logfile", "/dev/null"},
+        {{"--logfile", log},
          {"TEST_TOTAL_SHARDS=0", "TEST_SHARD_INDEX=0"},
          101,
          "warning: `--logfile` is deprecated\n",
@@ -446,6 +447,7 @@ TEST(RunnerEndToEnd, ExitStatusesAndErrorMessages) {
         EXPECT_NE(result.out.find(c.out_contains), std::string::npos) << result.out;
         EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err_matches))) << result.err;
     }
+    std::remove(log.c_str());
 }
 
 // Threads a test leaves behind write to the console through the rest of the run and after it:
@@ -639,8 +641,12 @@ TEST(RunnerEndToEnd, StandardOutputStaysMachineReadableWithALogFile) {
 }
 
 // A report or log file that cannot be written ends the run with the error alone: no summary,
-// no suite end, no document that claims a result for tests that never ran.
+// no suite end, no document that claims a result for tests that never ran. The log is a regular
+// file (nothing else is taken for one) that the fixture may not write a byte into: its file size
+// limit is 0, and SIGXFSZ ignored makes a write past it fail (EFBIG). That limit would stop its
+// standard streams too, were they files: both go through a pipe to `cat`, which has no limit.
 TEST(RunnerEndToEnd, AnOutputErrorLeavesNoSummaryBehind) {
+    const std::string log = child_process::temp_path();
     const std::vector<std::string> gate = {"MIRREL_TEST_UNSTABLE=1"};
     const struct {
         std::vector<std::string> format;
@@ -656,20 +662,25 @@ TEST(RunnerEndToEnd, AnOutputErrorLeavesNoSummaryBehind) {
     for (const auto& f : formats) {
         for (const char* threads : {"1", "4"}) {
             std::vector<std::string> args = f.format;
-            args.insert(args.end(), {"--logfile", "/dev/full", "--test-threads", threads});
-            const Result result = run_fixture(args, gate);
-            SCOPED_TRACE(args.front() + " " + threads);
-            EXPECT_EQ(result.exit_status, 101);
-            EXPECT_TRUE(std::regex_match(
-                result.err, std::regex("(warning: `--logfile` is deprecated\n)?"
-                                       "error: io error when listing tests: No space left on "
-                                       "device\n")))
-                << result.err;
+            args.insert(args.end(), {"--logfile", log, "--test-threads", threads});
+            SCOPED_TRACE((f.format.empty() ? "pretty" : f.format.back()) + " " + threads);
+            args.insert(args.begin(), {"-c",
+                                       "(ulimit -f 0; trap '' XFSZ; \"$0\" \"$@\" 2>&1; "
+                                       "echo \"exit $?\") | cat",
+                                       fixture});
+            const Result result = run_program("/bin/sh", args, gate);
+            // Standard output and standard error as one stream, then the fixture's status.
+            const std::string& both = result.out;
+            EXPECT_TRUE(
+                both.ends_with("error: io error when listing tests: File too large\n"
+                               "exit 101\n"))
+                << both << result.err;
             for (const std::string& text : f.absent) {
-                EXPECT_EQ(result.out.find(text), std::string::npos) << result.out;
+                EXPECT_EQ(both.find(text), std::string::npos) << both;
             }
         }
     }
+    std::remove(log.c_str());
 }
 
 TEST(RunnerEndToEnd, JsonListingDescribesEachTest) {

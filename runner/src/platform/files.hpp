@@ -13,8 +13,61 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 
 #include "base/expected.hpp"
+
+namespace runner {
+
+// What stands at a path where the run would write, when the run may not write over it. The run
+// empties, appends to or replaces only a regular file (and where it replaces a name, a symbolic
+// link itself), for anything else there is someone else's: a device such as /dev/null (which the
+// run would otherwise delete, as root), a FIFO that someone reads, a directory. A refusal travels
+// as the system's own reasons do, an error code, and reads as one: "a FIFO is at that path, not a
+// regular file".
+enum class NotAFile { directory = 1, fifo, socket, character_device, block_device, other };
+
+class NotAFileCategory final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "not a file"; }
+    std::string message(int kind) const override {
+        const char* what = "something other than a file";
+        switch (static_cast<NotAFile>(kind)) {
+            case NotAFile::directory:
+                what = "a directory";
+                break;
+            case NotAFile::fifo:
+                what = "a FIFO";
+                break;
+            case NotAFile::socket:
+                what = "a socket";
+                break;
+            case NotAFile::character_device:
+                what = "a character device";
+                break;
+            case NotAFile::block_device:
+                what = "a block device";
+                break;
+            case NotAFile::other:
+                break;
+        }
+        return std::string(what) + " is at that path, not a regular file";
+    }
+};
+
+inline const std::error_category& not_a_file_category() {
+    static const NotAFileCategory category;
+    return category;
+}
+
+inline std::error_code make_error_code(NotAFile kind) {
+    return {static_cast<int>(kind), not_a_file_category()};
+}
+
+}  // namespace runner
+
+template <>
+struct std::is_error_code_enum<runner::NotAFile> : std::true_type {};
 
 namespace runner {
 
@@ -27,13 +80,16 @@ using OpenFile = std::unique_ptr<std::FILE, CloseFile>;
 // What separates the directories of a list held in one variable (':' or ';').
 char path_list_separator();
 
-// Creates or truncates a file for writing bytes as given.
+// Opens a regular file for writing bytes as given, emptied first, or creates it. A symbolic link
+// is followed to the file it names. Anything else at the path (or named by the link) is refused
+// (NotAFile) before it is emptied, and when seen in time, before it is opened at all.
 Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path);
 
 // Creates an empty file where nothing is yet; fails (file_exists) when anything is at the path.
 Expected<void, std::error_code> create_new_file(const std::filesystem::path& path);
 
-// Opens a file for appending, creating it when needed.
+// Opens a regular file for appending, creating it when needed; anything else is refused, as
+// open_for_writing refuses it.
 Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path);
 
 // The whole content of a regular file of at most `largest` bytes; nothing for a file that is
@@ -50,7 +106,8 @@ Expected<OpenFile, std::error_code> create_for_writing(const std::filesystem::pa
 Expected<void, std::error_code> replace_file(const std::filesystem::path& from,
                                              const std::filesystem::path& to);
 
-// Removes a file, never a directory; no file there is no error.
+// Removes a regular file or a symbolic link (the link, never what it names); no file there is no
+// error. Anything else at the path is refused (NotAFile) and stays.
 Expected<void, std::error_code> remove_file(const std::filesystem::path& path);
 
 }  // namespace runner

@@ -10,8 +10,50 @@
 namespace runner {
 namespace {
 
-Expected<OpenFile, std::error_code> opened(std::FILE* file) {
-    if (file == nullptr) return unexpected(std::error_code(errno, std::generic_category()));
+Unexpected<std::error_code> last_error() {
+    return unexpected(std::error_code(errno, std::generic_category()));
+}
+
+std::optional<NotAFile> not_a_file(mode_t mode) {
+    if (S_ISREG(mode)) return std::nullopt;
+    if (S_ISDIR(mode)) return NotAFile::directory;
+    if (S_ISFIFO(mode)) return NotAFile::fifo;
+    if (S_ISSOCK(mode)) return NotAFile::socket;
+    if (S_ISCHR(mode)) return NotAFile::character_device;
+    if (S_ISBLK(mode)) return NotAFile::block_device;
+    return NotAFile::other;
+}
+
+// The regular file at the path (a link followed), created when missing, for writing through
+// `mode`; emptied first when asked. Looking first spares a FIFO or a device being opened at all (a
+// FIFO waits for a reader, a device may act on being opened); what was opened is looked at again
+// before anything is written or emptied, should the path have changed in between, and O_NONBLOCK
+// keeps such an open from waiting (it means nothing for a regular file). Close-on-exec, as every
+// descriptor of the run's.
+Expected<OpenFile, std::error_code> open_regular_file(const std::filesystem::path& path, int flags,
+                                                      bool empty, const char* mode) {
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) == 0) {
+        if (const auto kind = not_a_file(seen.st_mode)) return unexpected(make_error_code(*kind));
+    }
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+    if (fd < 0) return last_error();
+    std::error_code problem;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        problem = std::error_code(errno, std::generic_category());
+    } else if (const auto kind = not_a_file(opened.st_mode)) {
+        problem = make_error_code(*kind);
+    } else if (empty && ::ftruncate(fd, 0) != 0) {
+        problem = std::error_code(errno, std::generic_category());
+    }
+    std::FILE* file = problem ? nullptr : ::fdopen(fd, mode);
+    if (file == nullptr) {
+        if (!problem) problem = std::error_code(errno, std::generic_category());
+        ::close(fd);
+        return unexpected(problem);
+    }
     return OpenFile(file);
 }
 
@@ -22,20 +64,18 @@ char path_list_separator() {
 }
 
 Expected<OpenFile, std::error_code> open_for_writing(const std::filesystem::path& path) {
-    // "e": close-on-exec, as every descriptor of the run's is, so that no program a test starts
-    // holds one of the run's files and can write into it.
-    return opened(std::fopen(path.c_str(), "we"));
+    return open_regular_file(path, 0, true, "w");
 }
 
 Expected<void, std::error_code> create_new_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return unexpected(std::error_code(errno, std::generic_category()));
+    if (fd < 0) return last_error();
     ::close(fd);
     return {};
 }
 
 Expected<OpenFile, std::error_code> open_for_appending(const std::filesystem::path& path) {
-    return opened(std::fopen(path.c_str(), "ae"));
+    return open_regular_file(path, O_APPEND, false, "a");
 }
 
 std::optional<std::string> read_regular_file(const std::filesystem::path& path,
@@ -91,9 +131,16 @@ Expected<void, std::error_code> replace_file(const std::filesystem::path& from,
 }
 
 Expected<void, std::error_code> remove_file(const std::filesystem::path& path) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        return unexpected(std::error_code(errno, std::generic_category()));
+    // lstat: a link is removed itself, whatever it names.
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) != 0) {
+        if (errno == ENOENT) return {};
+        return last_error();
     }
+    if (!S_ISLNK(seen.st_mode)) {
+        if (const auto kind = not_a_file(seen.st_mode)) return unexpected(make_error_code(*kind));
+    }
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error();
     return {};
 }
 
