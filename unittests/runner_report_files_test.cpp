@@ -52,7 +52,8 @@ TEST(ReportFiles, ProgramsATestStartsHoldNoFileOfTheRun) {
             "TEST_SHARD_STATUS_FILE=" + dir / "shard_status",
         };
         if (isolated) env.push_back("MIRREL_TEST_ISOLATE=1");
-        const Result run = run_program(fixture, {"--logfile", dir / "log"}, env);
+        const Result run =
+            run_program(fixture, {"--logfile", dir / "log", "--test-threads", "1"}, env);
         EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find("test started_program_holds_only_the_standard_descriptors ... ok\n"),
                   std::string::npos)
