@@ -394,10 +394,6 @@ class Executor : public ProcessExitListener {
 // its tests leave behind and ends it when the run ends, and a signal that ends the run ends them
 // too (and removes the reports being written).
 class RunProcesses {
-  public:
-    ~RunProcesses() { run_processes::end_strays({}); }
-
-  private:
     run_processes::AdoptedDescendants adopted_;
     ending_signals::Handled signals_{delete_files_removed_on_crash};
 };

@@ -12,13 +12,16 @@ namespace runner::ending_signals {
 using BeforeEnding = void (*)();
 
 // While it exists, the signals are handled (those the process was told to ignore, as by nohup,
-// stay ignored). One at a time in a process.
+// stay ignored). A run inside a run keeps the outer one's handling.
 class Handled {
   public:
     explicit Handled(BeforeEnding before);
     ~Handled();
     Handled(const Handled&) = delete;
     Handled& operator=(const Handled&) = delete;
+
+  private:
+    bool outermost_ = false;
 };
 
 // While `wake_fd` is not -1, a signal only writes a byte to it and waits in pending() for the loop

@@ -52,6 +52,7 @@ void on_signal(int signal) {
 
 Handled::Handled(BeforeEnding before) {
     if (installed.exchange(true)) return;
+    outermost_ = true;
     before_ending.store(before);
     received.store(0);
     struct sigaction action {};
@@ -66,6 +67,7 @@ Handled::Handled(BeforeEnding before) {
 }
 
 Handled::~Handled() {
+    if (!outermost_) return;
     for (std::size_t i = 0; i < std::size(handled_signals); ++i) {
         if (taken[i]) ::sigaction(handled_signals[i], &actions_before[i], nullptr);
         taken[i] = false;

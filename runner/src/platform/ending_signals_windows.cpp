@@ -7,7 +7,7 @@
 
 namespace runner::ending_signals {
 
-Handled::Handled(BeforeEnding) {}
+Handled::Handled(BeforeEnding) : outermost_(true) {}
 Handled::~Handled() = default;
 
 void defer_to(int) {}

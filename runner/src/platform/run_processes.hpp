@@ -11,14 +11,18 @@
 namespace runner::run_processes {
 
 // While it exists, this process adopts the orphaned processes of its descendants, and a process
-// that it did not have already when the object was made counts as the run's. One at a time in a
-// process; the adoption is put back as it was when the object goes.
+// that it did not have already when the object was made counts as the run's. When it goes, it
+// ends what is left of the run's processes and puts the adoption back as it was; a run inside a
+// run keeps the outer one's.
 class AdoptedDescendants {
   public:
     AdoptedDescendants();
     ~AdoptedDescendants();
     AdoptedDescendants(const AdoptedDescendants&) = delete;
     AdoptedDescendants& operator=(const AdoptedDescendants&) = delete;
+
+  private:
+    bool outermost_ = false;
 };
 
 // Ends (SIGKILL) and reaps each child of this process that is the run's and not in `keep`, then

@@ -116,6 +116,8 @@ void reap_within_bound(long pid) {
 }  // namespace
 
 AdoptedDescendants::AdoptedDescendants() {
+    if (adopting.load()) return;
+    outermost_ = true;
     ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper_before, 0, 0, 0);
     const std::size_t found = list_children(children_before, most_children_before);
     children_before_count = found;
@@ -125,7 +127,9 @@ AdoptedDescendants::AdoptedDescendants() {
 }
 
 AdoptedDescendants::~AdoptedDescendants() {
-    if (!adopting.exchange(false)) return;
+    if (!outermost_) return;
+    end_strays({});
+    adopting.store(false);
     ::prctl(PR_SET_CHILD_SUBREAPER, subreaper_before, 0, 0, 0);
 }
 

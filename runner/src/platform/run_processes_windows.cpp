@@ -5,7 +5,7 @@
 
 namespace runner::run_processes {
 
-AdoptedDescendants::AdoptedDescendants() = default;
+AdoptedDescendants::AdoptedDescendants() : outermost_(true) {}
 AdoptedDescendants::~AdoptedDescendants() = default;
 
 void end_strays(std::span<const long>) {}
