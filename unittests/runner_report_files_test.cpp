@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,89 @@ TEST(ReportFiles, AJunitFileAtALinkReplacesTheLinkNotWhatItNames) {
     EXPECT_EQ(fs::symlink_status(dir / "report.xml").type(), fs::file_type::regular);
     EXPECT_NE(child_process::read_file(dir / "report.xml").find("<testsuites"), std::string::npos);
     EXPECT_EQ(fs::symlink_status(dir / "fifo").type(), fs::file_type::fifo);
+}
+
+// What a directory holds, by name, with the kind and bytes of each entry.
+std::map<std::string, std::string> contents(const fs::path& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const auto type = entry.symlink_status().type();
+        found[entry.path().lexically_relative(dir)] =
+            std::to_string(static_cast<int>(type)) +
+            (type == fs::file_type::regular ? " " + child_process::read_file(entry.path()) : "");
+    }
+    return found;
+}
+
+// Two report paths that name one file would lose a report without a word (the JUnit file renamed
+// over the marker and removed with it, the log replaced by the JUnit document): the run stops
+// before it writes either, and leaves everything as it was.
+TEST(ReportFiles, TwoReportPathsThatNameOneFileStopTheRun) {
+    const TempDir dir;
+    fs::create_directory(dir / "sub");
+    fs::create_directory_symlink(dir.path, dir / "sub/up");
+    std::ofstream(dir / "existing") << "kept\n";
+    fs::create_hard_link(dir / "existing", dir / "hard_link");
+    fs::create_symlink(dir / "existing", dir / "link");
+    const std::string shard = "TEST_TOTAL_SHARDS=1 TEST_SHARD_INDEX=0 ";
+    const struct {
+        std::string logfile;  // empty: no --logfile
+        std::string variables;
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {"", "XML_OUTPUT_FILE=" + dir / "r.xml" + " TEST_PREMATURE_EXIT_FILE=" + dir / "r.xml",
+         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "r.xml" + "`)",
+         "the premature-exit marker (TEST_PREMATURE_EXIT_FILE=`" + dir / "r.xml" + "`)"},
+        {dir / "r.xml", "XML_OUTPUT_FILE=" + dir / "r.xml",
+         "the log file (--logfile `" + dir / "r.xml" + "`)",
+         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "r.xml" + "`)"},
+        // One path once normalised; one through a linked directory, to a marker that exists.
+        {dir / "sub/../log", "XML_OUTPUT_FILE=" + dir / "./log",
+         "the log file (--logfile `" + dir / "sub/../log" + "`)",
+         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "./log" + "`)"},
+        {dir / "sub/up/log", "TEST_PREMATURE_EXIT_FILE=" + dir / "log",
+         "the log file (--logfile `" + dir / "sub/up/log" + "`)",
+         "the premature-exit marker (TEST_PREMATURE_EXIT_FILE=`" + dir / "log" + "`)"},
+        // One file under two names: a link, a hard link.
+        {dir / "existing", "XML_OUTPUT_FILE=" + dir / "link",
+         "the log file (--logfile `" + dir / "existing" + "`)",
+         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "link" + "`)"},
+        {dir / "hard_link", "XML_OUTPUT_FILE=" + dir / "existing",
+         "the log file (--logfile `" + dir / "hard_link" + "`)",
+         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "existing" + "`)"},
+        {"",
+         shard + "TEST_SHARD_STATUS_FILE=" + dir / "status" + " XML_OUTPUT_FILE=" + dir / "status",
+         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "status" + "`)",
+         "the shard status file (TEST_SHARD_STATUS_FILE=`" + dir / "status" + "`)"},
+    };
+    const auto before = contents(dir.path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logfile + " " + c.variables);
+        std::vector<std::string> args = {"--exact", "passes"};
+        if (!c.logfile.empty()) args.insert(args.end(), {"--logfile", c.logfile});
+        std::vector<std::string> env;
+        for (std::size_t at = 0, end; at < c.variables.size(); at = end + 1) {
+            end = std::min(c.variables.find(' ', at), c.variables.size());
+            env.push_back(c.variables.substr(at, end - at));
+        }
+        const Result run = run_program(fixture, args, env);
+        EXPECT_EQ(run.exit_status, 101);
+        EXPECT_EQ(run.err, "error: " + c.first + " and " + c.second +
+                               " are one file; each needs a file of its own\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(contents(dir.path), before);
+    }
+
+    // A shard status file is written only when sharding is honoured, and a JUnit file not for a
+    // listing: neither of them then shares a file with anything.
+    const Result unsharded = run_program(
+        fixture, {"--exact", "passes"},
+        {"TEST_SHARD_STATUS_FILE=" + dir / "r.xml", "XML_OUTPUT_FILE=" + dir / "r.xml"});
+    EXPECT_EQ(unsharded.exit_status, 0) << unsharded.err;
+    const Result listing = run_program(fixture, {"--list", "--logfile", dir / "r.xml"},
+                                       {"XML_OUTPUT_FILE=" + dir / "r.xml"});
+    EXPECT_EQ(listing.exit_status, 0) << listing.err;
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "report/log_file_report.hpp"
 #include "report/report_formats.hpp"
 #include "report/report_stream.hpp"
+#include "report_files.hpp"
 #include "run.hpp"
 #include "select/duplicate_names.hpp"
 #include "select/name_characters.hpp"
@@ -239,6 +240,11 @@ int run_marked(const std::vector<std::string>& args, const std::vector<TestDescr
         return finish_output(out, exit_success);
     }
     const Options& options = std::get<Options>(*parsed);
+    // Before any report file is opened, and with the marker in place, so that another path to it
+    // is seen.
+    if (const auto apart = report_files_apart(options); !apart) {
+        return report_error(describe(apart.reason()));
+    }
 
     ReportOpening opening(out);
     std::unique_ptr<LogFileReport> log_file;
