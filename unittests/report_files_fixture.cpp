@@ -1,7 +1,8 @@
 // A test program for the files a run writes (its log, its JUnit file, the test engines' marker
 // and status files), run as a process by runner_report_files_test. Its test starts a program, as
 // tests of tools do, and asks which descriptors that program was given: one of the run's own that
-// reached it would let it write into the run's reports.
+// reached it would let it write into the run's reports. Another test passes, for runs that are
+// about the files alone.
 //
 // Started with REPORT_FILES_FIXTURE_LIST set, the program prints the descriptors it holds and
 // ends before the runner is reached; REPORT_FILES_FIXTURE_EXPECTED is what the test expects such
@@ -88,6 +89,9 @@ RUNNER_TEST(started_program_holds_only_the_standard_descriptors) {
     const char* expected = std::getenv("REPORT_FILES_FIXTURE_EXPECTED");
     runner::check_eq(descriptors_of_a_started_program(), expected != nullptr ? expected : "0 1 2");
 }
+
+// For runs that are about the run's files alone.
+RUNNER_TEST(passes) {}
 
 int main(int argc, char** argv) {
     if (std::getenv(list_variable) != nullptr) {
