@@ -5,8 +5,9 @@
 // about the files alone.
 //
 // Started with REPORT_FILES_FIXTURE_LIST set, the program prints the descriptors it holds and
-// ends before the runner is reached; REPORT_FILES_FIXTURE_EXPECTED is what the test expects such
-// a program to print (by default "0 1 2", the standard three).
+// ends before the runner is reached; REPORT_FILES_FIXTURE_EXPECTED is what such a program printed
+// when started straight by the one that started this program (by default "0 1 2", the standard
+// three): a program the test starts may hold those and no more.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,9 +87,29 @@ std::string descriptors_of_a_started_program() {
 
 }  // namespace
 
+std::set<int> numbers_in(const std::string& text) {
+    std::set<int> numbers;
+    std::istringstream words(text);
+    for (int number = 0; words >> number;) numbers.insert(number);
+    return numbers;
+}
+
+// Compared as sets: in a child process the runner puts descriptors of its own on the lowest
+// numbers past the standard three, closed on exec, where the test process may have been given
+// some; none may be added.
 RUNNER_TEST(started_program_holds_only_the_standard_descriptors) {
-    const char* expected = std::getenv("REPORT_FILES_FIXTURE_EXPECTED");
-    runner::check_eq(descriptors_of_a_started_program(), expected != nullptr ? expected : "0 1 2");
+    const char* given = std::getenv("REPORT_FILES_FIXTURE_EXPECTED");
+    const std::string expected = given != nullptr ? given : "0 1 2";
+    const std::string held = descriptors_of_a_started_program();
+    runner::context note("the started program holds ", held, "; the test's process was given ",
+                         expected);
+    std::set<int> added;
+    for (const int fd : numbers_in(held)) {
+        if (!numbers_in(expected).contains(fd)) added.insert(fd);
+    }
+    // Its standard output is the pipe it answers through: a listing without it read nothing.
+    RUNNER_CHECK(numbers_in(held).contains(STDOUT_FILENO));
+    runner::check_eq(added, std::set<int>{});
 }
 
 // For runs that are about the run's files alone.
