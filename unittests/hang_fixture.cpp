@@ -11,6 +11,10 @@
 // file `pids` there. That program ends when the
 // process that started it is gone (its lifeline pipe closes), so that a runner which cannot end a
 // thread still leaves nothing behind once it has ended.
+//
+// With HANG_FIXTURE_SLOW_START set to a number of milliseconds, the program sleeps that long in a
+// static initializer, before main, as a slow loader or a sanitizer's set-up on a busy machine
+// would take that time.
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +52,13 @@ void mark_written(const char* test) {
         std::fclose(std::fopen((std::string(dir) + "/" + test + ".written").c_str(), "w"));
     }
 }
+
+[[maybe_unused]] const bool started_slowly = [] {
+    const char* milliseconds = std::getenv("HANG_FIXTURE_SLOW_START");
+    if (!milliseconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(milliseconds)));
+    return true;
+}();
 
 }  // namespace
 

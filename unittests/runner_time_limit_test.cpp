@@ -347,6 +347,28 @@ TEST(TimeLimit, HostBudgetEndsTheRunInTimeWithACompleteReport) {
     }
 }
 
+// The host counts its budget from the moment it started the program, so what the program spends
+// before main (here 1.5 s in a static initializer, as a slow loader or a sanitizer's set-up on a
+// busy machine may) is spent from the budget too. Of a 4-second budget the run's deadline is
+// 3.6 s in; the one test starts at least 1.5 s in and so runs at most 2.1 s, give or take the few
+// milliseconds a stop takes. A run counted from main would let it run the whole 3.6 s and end
+// after the host had killed it. Should the start take so long that the deadline has passed
+// before the test could start, it is reported as not run, which also shows the time before main
+// counted.
+TEST(TimeLimit, HostBudgetCountsTheTimeBeforeMain) {
+    const Result result = run(hang_fixture, {"--exact", "hangs_when_expected_to_fail"},
+                              {"TEST_TIMEOUT=4", "HANG_FIXTURE_SLOW_START=1500"});
+    EXPECT_EQ(result.exit_status, 101) << result.out << result.err;
+    if (result.out.find("test hangs_when_expected_to_fail ... not run\n") != std::string::npos)
+        return;
+    std::smatch ran;
+    ASSERT_TRUE(std::regex_search(
+        result.out, ran,
+        std::regex(R"(note: timed out after (\d+(\.\d+)?) s: the run's time ran out\n)")))
+        << result.out;
+    EXPECT_LT(std::stod(ran[1]), 2.8) << result.out;
+}
+
 // A thread the run gave up on goes on writing and, when its test fails at last, reports that
 // failure and hands in its result, all after the run and everything it owned are gone: what the
 // thread touches must still be there (AddressSanitizer and ThreadSanitizer watch this).

@@ -26,6 +26,7 @@
 #include "platform/console.hpp"
 #include "platform/environment.hpp"
 #include "platform/fork_template.hpp"
+#include "platform/process_start.hpp"
 #include "platform/processors.hpp"
 #include "platform/standard_streams.hpp"
 #include "platform/thread_identity.hpp"
@@ -108,7 +109,7 @@ std::string program_name(const std::vector<std::string>& args) {
 
 int run(const Options& options, const std::vector<TestDescriptor>& tests, const std::string& suite,
         const std::string& program_path, const RunConfig& config,
-        std::chrono::steady_clock::time_point program_start, ReportStream& out,
+        std::chrono::steady_clock::time_point process_start, ReportStream& out,
         ReportOpening& opening, std::unique_ptr<LogFileReport> log_file, bool& threads_left) {
     if (!options.shard) return opening.stop(describe(options.shard.reason()));
     Selection selection = select_tests(tests, options);
@@ -136,7 +137,7 @@ int run(const Options& options, const std::vector<TestDescriptor>& tests, const 
     plan.program_name = program_path;
     plan.registry = tests;
     if (options.host_time_budget)
-        plan.run_deadline = run_deadline(program_start, *options.host_time_budget);
+        plan.run_deadline = run_deadline(process_start, *options.host_time_budget);
 
     ListenerGroup listeners;
     const ReportContext context{out, options, suite,
@@ -177,11 +178,13 @@ enum class NameRule { unique, any };
 
 int run_marked(const std::vector<std::string>& args, const std::vector<TestDescriptor>& tests,
                const EnvironmentSettings& environment, const RunConfig& config,
-               std::chrono::steady_clock::time_point program_start, bool& threads_left);
+               std::chrono::steady_clock::time_point process_start, bool& threads_left);
 
 int run_program(const std::vector<std::string>& args, Registry registry, const Environment& env,
                 const RunConfig& config, NameRule names) {
-    const auto program_start = std::chrono::steady_clock::now();
+    // The host's budget runs from the moment it started the process: the loader, a sanitizer's
+    // set-up and static initializers have spent part of it before main.
+    const auto process_start = process_start_time();
     // The one reading of the environment.
     const EnvironmentSettings environment = read_environment(env);
     // A process the runner started for one test runs that test and nothing else: it leaves the
@@ -215,7 +218,7 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
     {
         const PrematureExitMarker running(environment.premature_exit_file);
         if (!running.created()) return report_error(describe(running.created().reason()));
-        status = run_marked(args, tests, environment, config, program_start, threads_left);
+        status = run_marked(args, tests, environment, config, process_start, threads_left);
     }
     if (threads_left) {
         // A test's thread that would not end is still running: the program ends now, its report
@@ -229,7 +232,7 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
 
 int run_marked(const std::vector<std::string>& args, const std::vector<TestDescriptor>& tests,
                const EnvironmentSettings& environment, const RunConfig& config,
-               std::chrono::steady_clock::time_point program_start, bool& threads_left) {
+               std::chrono::steady_clock::time_point process_start, bool& threads_left) {
     prepare_standard_streams();
     ReportStream out(stdout);
 
@@ -266,7 +269,7 @@ int run_marked(const std::vector<std::string>& args, const std::vector<TestDescr
     }
 
     return run(options, tests, program_name(args), args.empty() ? std::string() : args.front(),
-               config, program_start, out, opening, std::move(log_file), threads_left);
+               config, process_start, out, opening, std::move(log_file), threads_left);
 }
 
 }  // namespace

@@ -406,8 +406,8 @@ bool isolates_tests(const Options& options, bool can_unwind) {
 }
 
 std::chrono::steady_clock::time_point run_deadline(
-    std::chrono::steady_clock::time_point program_start, std::chrono::nanoseconds budget) {
-    return program_start + (budget - report_margin(budget));
+    std::chrono::steady_clock::time_point process_start, std::chrono::nanoseconds budget) {
+    return process_start + (budget - report_margin(budget));
 }
 
 ExecutionOutcome execute_tests(const std::vector<SelectedTest>& order, std::size_t filtered_out,

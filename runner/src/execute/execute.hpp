@@ -39,10 +39,10 @@ struct ExecutionOutcome {
     std::vector<std::string> left_running;
 };
 
-// When a run whose program started at `program_start` must stop its tests to end inside the
+// When a run whose process started at `process_start` must stop its tests to end inside the
 // host's time budget (report_margin before its end).
 std::chrono::steady_clock::time_point run_deadline(
-    std::chrono::steady_clock::time_point program_start, std::chrono::nanoseconds budget);
+    std::chrono::steady_clock::time_point process_start, std::chrono::nanoseconds budget);
 
 // Runs the tests in the given order, at most `plan.worker_count` at a time, each on a new thread
 // named after it or, when the run isolates tests, each in a child process of its own; tells
