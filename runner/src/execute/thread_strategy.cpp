@@ -59,7 +59,6 @@ class ThreadStrategy : public TestStrategy {
         auto body = [mailbox = mailbox_, note = crash_note_, context = context_, test,
                      entry = &test, id, output, done] {
             name_this_thread(test.name);
-            unblock_signals_on_this_thread();
             Invocation invocation = invoke(*note, *entry, test, context, *output);
             const std::lock_guard lock(mailbox->mutex);
             mailbox->finished.push_back({id, std::move(invocation)});
@@ -71,7 +70,6 @@ class ThreadStrategy : public TestStrategy {
             workers_.push_back({id, std::string(test.name), spawn(std::move(body)), output, done});
         } catch (const std::system_error&) {
             // No thread to be had (a thread limit): the test runs here instead.
-            unblock_signals_on_this_thread();
             Invocation invocation = invoke(*crash_note_, test, test, context_, *output);
             invocation.output = output->take();
             return invocation;
@@ -164,6 +162,8 @@ class ThreadStrategy : public TestStrategy {
         std::shared_ptr<std::atomic<bool>> done;
     };
 
+    // First made and last gone: every test thread starts with no signal blocked.
+    UnblockedSignals unblocked_signals_;
     std::shared_ptr<Mailbox> mailbox_ = std::make_shared<Mailbox>();
     std::shared_ptr<CrashNote> crash_note_;
     InvocationContext context_;

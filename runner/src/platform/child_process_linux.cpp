@@ -577,18 +577,20 @@ struct ChildProcesses::State {
             release(child);
         }
         children.clear();
-        end_strays();
+        end_strays(run_processes::Strays::all);
     }
 
     // Ends what ended children left to the runner; the template and the running children stay.
-    void end_strays() {
+    // After each child (`adopted_only`), only the orphans the runner adopted are looked at; when
+    // the run ends, every child of the runner's.
+    void end_strays(run_processes::Strays where = run_processes::Strays::adopted_only) {
         std::vector<long> keep;
         keep.reserve(children.size() + 1);
         if (forks.pid > 0) keep.push_back(forks.pid);
         for (const Child& child : children) {
             if (!child.exited) keep.push_back(child.pid);
         }
-        run_processes::end_strays(keep);
+        run_processes::end_strays(keep, where);
     }
 
     // When a signal to end has come: ends the children, then the process.

@@ -112,13 +112,13 @@ bool send_message(int socket, std::string_view bytes, std::span<const int> descr
 
 std::optional<ReceivedFrame> receive_frame(int socket) {
     ReceivedFrame frame;
-    std::uint32_t size = 0;
-    std::size_t wanted = sizeof size;
+    // A request usually comes whole in one read; a longer one is read on into its full size.
+    std::string bytes(4096, '\0');
     std::size_t got = 0;
+    std::size_t wanted = sizeof(std::uint32_t);
     bool sized = false;
     for (;;) {
-        char* into = sized ? frame.bytes.data() + got : reinterpret_cast<char*>(&size) + got;
-        iovec io{into, wanted - got};
+        iovec io{bytes.data() + got, bytes.size() - got};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
         msghdr message{};
         message.msg_iov = &io;
@@ -142,14 +142,18 @@ std::optional<ReceivedFrame> receive_frame(int socket) {
             return std::nullopt;
         }
         got += static_cast<std::size_t>(received);
-        if (got < wanted) continue;
-        if (sized) return frame;
-        sized = true;
-        frame.bytes.resize(size);
-        wanted = size;
-        got = 0;
-        if (size == 0) return frame;
+        if (!sized && got >= sizeof(std::uint32_t)) {
+            std::uint32_t size = 0;
+            std::memcpy(&size, bytes.data(), sizeof size);
+            wanted = sizeof size + size;
+            sized = true;
+            if (bytes.size() < wanted) bytes.resize(wanted);
+        }
+        if (sized && got >= wanted) break;
     }
+    // The runner sends one request and waits for its answer: nothing follows it yet.
+    frame.bytes = bytes.substr(sizeof(std::uint32_t), wanted - sizeof(std::uint32_t));
+    return frame;
 }
 
 }  // namespace runner::child_wire

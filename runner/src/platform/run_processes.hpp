@@ -25,10 +25,14 @@ class AdoptedDescendants {
     bool outermost_ = false;
 };
 
+// Which children of this process end_strays looks at: all of them, or only those it adopted (the
+// orphans of ended children, which the system gives to the first thread: cheaper to find).
+enum class Strays { all, adopted_only };
+
 // Ends (SIGKILL) and reaps each child of this process that is the run's and not in `keep`, then
 // those that its end left to this process, until none is left. Safe in a signal handler: it
 // allocates nothing and takes no lock. Does nothing while no AdoptedDescendants exists.
-void end_strays(std::span<const long> keep);
+void end_strays(std::span<const long> keep, Strays where = Strays::all);
 
 // In a test's own process: adopts what its test leaves behind, so that ending this process's
 // stray children and then this process ends everything its test started.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/run_processes.hpp"
@@ -29,6 +30,8 @@ long children_before[most_children_before];
 std::size_t children_before_count = 0;
 std::atomic<bool> adopting{false};
 int subreaper_before = 0;
+// "/proc/self/task/PID/children" for this process, made once.
+char first_thread_children[64];
 
 constexpr std::size_t most_children_at_once = 512;
 
@@ -68,6 +71,14 @@ std::size_t read_small_file(const char* path, char* buffer, std::size_t size) {
     }
     ::close(fd);
     return got;
+}
+
+// The children of this process's first thread, where the orphans it adopts go (the kernel hands
+// them to the first thread alive, which the main thread is while the program runs).
+std::size_t list_children_of_first_thread(long* into, std::size_t capacity) {
+    char list[4096];
+    const std::size_t size = read_small_file(first_thread_children, list, sizeof list);
+    return append_numbers(list, size, into, 0, capacity);
 }
 
 // The children of every thread of this process.
@@ -118,6 +129,8 @@ void reap_within_bound(long pid) {
 AdoptedDescendants::AdoptedDescendants() {
     if (adopting.load()) return;
     outermost_ = true;
+    std::snprintf(first_thread_children, sizeof first_thread_children,
+                  "/proc/self/task/%ld/children", static_cast<long>(::getpid()));
     ::prctl(PR_GET_CHILD_SUBREAPER, &subreaper_before, 0, 0, 0);
     const std::size_t found = list_children(children_before, most_children_before);
     children_before_count = found;
@@ -133,14 +146,17 @@ AdoptedDescendants::~AdoptedDescendants() {
     ::prctl(PR_SET_CHILD_SUBREAPER, subreaper_before, 0, 0, 0);
 }
 
-void end_strays(std::span<const long> keep) {
+void end_strays(std::span<const long> keep, Strays where) {
     if (!adopting.load()) return;
     const std::span<const long> before(children_before, children_before_count);
     // Each round ends the strays found; their own children come to this process as they end and
     // are found by the next round.
     for (int round = 0; round < 10000; ++round) {
         long children[most_children_at_once];
-        const std::size_t count = list_children(children, most_children_at_once);
+        const std::size_t count =
+            where == Strays::adopted_only
+                ? list_children_of_first_thread(children, most_children_at_once)
+                : list_children(children, most_children_at_once);
         long ended[most_children_at_once];
         std::size_t ended_count = 0;
         for (std::size_t i = 0; i < count; ++i) {

@@ -8,7 +8,7 @@ namespace runner::run_processes {
 AdoptedDescendants::AdoptedDescendants() : outermost_(true) {}
 AdoptedDescendants::~AdoptedDescendants() = default;
 
-void end_strays(std::span<const long>) {}
+void end_strays(std::span<const long>, Strays) {}
 
 void adopt_orphans_of_this_test() {}
 

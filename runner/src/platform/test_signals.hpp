@@ -10,8 +10,20 @@ namespace runner {
 // signal blocked.
 void give_test_default_signals();
 
-// On a runner's thread about to run a test: no signal blocked on it. SIGPIPE stays caught there,
-// for the runner's own writes; a caught signal is back at its default in a program executed.
-void unblock_signals_on_this_thread();
+// While it exists, no signal is blocked on the thread that made it, and so on every thread that
+// thread starts, test threads among them: made once by the thread that starts them, it costs a
+// run two system calls rather than one per test. The thread's own mask is put back after.
+// SIGPIPE stays caught, for the runner's own writes; a caught signal is back at its default in a
+// program executed.
+class UnblockedSignals {
+  public:
+    UnblockedSignals();
+    ~UnblockedSignals();
+    UnblockedSignals(const UnblockedSignals&) = delete;
+    UnblockedSignals& operator=(const UnblockedSignals&) = delete;
+
+  private:
+    alignas(8) unsigned char before_[128];  // the thread's mask before, as the system keeps it
+};
 
 }  // namespace runner

@@ -6,6 +6,7 @@ namespace runner {
 // signal mask.
 void give_test_default_signals() {}
 
-void unblock_signals_on_this_thread() {}
+UnblockedSignals::UnblockedSignals() : before_{} {}
+UnblockedSignals::~UnblockedSignals() = default;
 
 }  // namespace runner
