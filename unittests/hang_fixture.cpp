@@ -4,9 +4,12 @@
 // it would end the run), and the others pass. Each hanging test writes a line first. On Windows
 // one waits for a program it started (this one, run with --hang-fixture-sleeper), which sleeps.
 //
-// With HANG_FIXTURE_DIR set, each test that writes before it hangs or crashes then creates the file
-// NAME.written there (the crash just before it crashes), so that a time-limit test can tell a test
-// that wrote before its limit from one a busy machine had not yet started; and the pipe's reader
+// With HANG_FIXTURE_DIR set, each test creates the file NAME.reached there once it has reached what
+// a time-limit test judges it by: a test that writes before it hangs or crashes, once it has
+// written (the crash just before it crashes); a test that passes, once it has done its work. A
+// time-limit test can so tell a test that got there before its limit from one a busy machine had
+// not yet started (in child processes a child's start-up counts toward the limit, so even a
+// passing test may time out there); and the pipe's reader
 // leaves "PROCESS GRANDCHILD" (its own process id and that of the program holding the pipe) in the
 // file `pids` there. That program ends when the
 // process that started it is gone (its lifeline pipe closes), so that a runner which cannot end a
@@ -46,10 +49,10 @@ constexpr const wchar_t* sleeper_word = L"--hang-fixture-sleeper";
 // An address the compiler cannot prove invalid, so the store really happens.
 volatile std::uintptr_t unmapped_address = 16;
 
-// Says that the calling test has written what comes before its hang or crash.
-void mark_written(const char* test) {
+// Says that the calling test has reached what it is judged by.
+void mark_reached(const char* test) {
     if (const char* dir = std::getenv("HANG_FIXTURE_DIR")) {
-        std::fclose(std::fopen((std::string(dir) + "/" + test + ".written").c_str(), "w"));
+        std::fclose(std::fopen((std::string(dir) + "/" + test + ".reached").c_str(), "w"));
     }
 }
 
@@ -62,21 +65,24 @@ void mark_written(const char* test) {
 
 }  // namespace
 
-RUNNER_TEST(passes) {}
+RUNNER_TEST(passes) {
+    mark_reached("passes");
+}
 
 RUNNER_TEST(passes_after_a_while) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    mark_reached("passes_after_a_while");
 }
 
 RUNNER_TEST(sleeps_forever) {
     std::cout << "going to sleep\n" << std::flush;
-    mark_written("sleeps_forever");
+    mark_reached("sleeps_forever");
     sleep_forever();
 }
 
 RUNNER_TEST(hangs_when_expected_to_fail, .should_fail = true) {
     std::cout << "a hang is no failed check\n" << std::flush;
-    mark_written("hangs_when_expected_to_fail");
+    mark_reached("hangs_when_expected_to_fail");
     sleep_forever();
 }
 
@@ -85,7 +91,7 @@ RUNNER_TEST(printf_then_segfaults) {
     std::printf("printed before the crash");
     std::fprintf(stderr, "\nthen to stderr\n");
     std::printf("and the last line");
-    mark_written("printf_then_segfaults");
+    mark_reached("printf_then_segfaults");
     *reinterpret_cast<volatile int*>(unmapped_address) = 1;
 }
 
@@ -113,7 +119,7 @@ RUNNER_TEST(reads_a_pipe_a_grandchild_holds) {
         std::rename((path + ".part").c_str(), path.c_str());
     }
     std::cout << "reading what will never come\n" << std::flush;
-    mark_written("reads_a_pipe_a_grandchild_holds");
+    mark_reached("reads_a_pipe_a_grandchild_holds");
     char byte;
     RUNNER_CHECK(read(data[0], &byte, 1) == 1);
 }

@@ -139,35 +139,49 @@ failures:
     hangs_when_expected_to_fail
 )";
 
+// A run of the hang fixture under a time limit in which every test got to what it is judged by.
+struct ReachedRun {
+    std::unique_ptr<FixtureDir> dir;  // the run's markers and its `pids` file
+    std::string limit;                // as given; empty when no run had every test get there
+    Result result;
+};
+
+// A test's output so far is only known once it has written it, and a test only passes in time
+// when it has started in time: a loaded machine (or a sanitizer) may start a test, above all a
+// child, later than a short limit strikes. Each test of the fixture marks that it got there; a
+// run in which one had not is judged on nothing and repeated with twice the limit.
+ReachedRun run_until_reached(const Mode& mode, const std::vector<std::string>& args) {
+    std::vector<std::string> tests = {"hangs_when_expected_to_fail", "passes",
+                                      "passes_after_a_while", "reads_a_pipe_a_grandchild_holds",
+                                      "sleeps_forever"};
+    if (std::string(mode.name) == "children") tests.push_back("printf_then_segfaults");
+    ReachedRun reached;
+    for (const char* limit : {"0.3", "0.6", "1.2", "2.4", "4.8"}) {
+        reached.dir = std::make_unique<FixtureDir>();
+        reached.result = run(hang_fixture, with(args, mode.args),
+                             with({std::string("MIRREL_TEST_TIMEOUT=") + limit,
+                                   "HANG_FIXTURE_DIR=" + reached.dir->path},
+                                  mode.env));
+        if (std::all_of(tests.begin(), tests.end(), [&](const std::string& test) {
+                return std::ifstream(*reached.dir / (test + ".reached")).good();
+            })) {
+            reached.limit = limit;
+            break;
+        }
+    }
+    return reached;
+}
+
 // The whole report, one test at a time: the hung tests fail with their output so far and the
 // cause, the crash (children only) with every byte it wrote, every other test passes; no
 // process of the run is left, in either mode, once the program has ended.
-//
-// The output so far is only known once a test has written it: a loaded machine (or a sanitizer)
-// may start a child later than a short limit strikes. Each writing test marks that it has
-// written; a run in which one had not is judged on nothing and repeated with twice the limit.
 TEST(TimeLimit, HungTestsFailAloneWithTheirOutputInBothModes) {
     for (const Mode& mode : modes) {
         const bool children = std::string(mode.name) == "children";
-        std::vector<std::string> writers = {"hangs_when_expected_to_fail",
-                                            "reads_a_pipe_a_grandchild_holds", "sleeps_forever"};
-        if (children) writers.push_back("printf_then_segfaults");
-        std::optional<FixtureDir> dir;
-        Result result;
-        std::string limit;
-        for (const char* tried : {"0.3", "0.6", "1.2", "2.4", "4.8"}) {
-            dir.emplace();
-            limit = tried;
-            result = run(
-                hang_fixture, with({"--test-threads", "1"}, mode.args),
-                with({"MIRREL_TEST_TIMEOUT=" + limit, "HANG_FIXTURE_DIR=" + dir->path}, mode.env));
-            if (std::all_of(writers.begin(), writers.end(), [&](const std::string& test) {
-                    return std::ifstream(*dir / (test + ".written")).good();
-                }))
-                break;
-            limit.clear();
-        }
-        ASSERT_FALSE(limit.empty()) << mode.name << ": a test never wrote before its limit";
+        const ReachedRun reached = run_until_reached(mode, {"--test-threads", "1"});
+        const std::string& limit = reached.limit;
+        const Result& result = reached.result;
+        ASSERT_FALSE(limit.empty()) << mode.name << ": a test never got there before its limit";
         const std::string expected = std::string("\nrunning ") + (children ? "6" : "5") +
                                      " tests\n"
                                      "test hangs_when_expected_to_fail ... FAILED\n"
@@ -197,7 +211,7 @@ TEST(TimeLimit, HungTestsFailAloneWithTheirOutputInBothModes) {
                       !children)
                 << mode.name << ": " << result.err;
         }
-        const std::vector<pid_t> pids = pids_in(*dir / "pids");
+        const std::vector<pid_t> pids = pids_in(*reached.dir / "pids");
         ASSERT_EQ(pids.size(), 2u) << mode.name;
         EXPECT_TRUE(ends_soon(pids[0]) && ends_soon(pids[1])) << mode.name;
     }
@@ -207,21 +221,20 @@ TEST(TimeLimit, HungTestsFailAloneWithTheirOutputInBothModes) {
 TEST(TimeLimit, JsonAndJunitCarryTheTimeouts) {
     for (const Mode& mode : modes) {
         const bool children = std::string(mode.name) == "children";
-        const std::vector<std::string> env = with({"MIRREL_TEST_TIMEOUT=0.3"}, mode.env);
-        const Result json = run(
-            hang_fixture,
-            with({"--test-threads", "3", "-Z", "unstable-options", "--format", "json"}, mode.args),
-            env);
-        std::string summary = json_summary(json.out);
+        const ReachedRun json = run_until_reached(
+            mode, {"--test-threads", "3", "-Z", "unstable-options", "--format", "json"});
+        ASSERT_FALSE(json.limit.empty())
+            << mode.name << ": a test never got there before its limit";
+        std::string summary = json_summary(json.result.out);
         // Finished in any order: compared line by line, sorted.
         std::vector<std::string> lines = support::lines_of(summary);
         std::sort(lines.begin(), lines.end());
+        const std::string timed_out = " timed out after " + json.limit + " s '";
         std::vector<std::string> expected = {
-            "failed hangs_when_expected_to_fail timed out after 0.3 s 'a hang is no failed "
-            "check\\n'",
-            "failed reads_a_pipe_a_grandchild_holds timed out after 0.3 s 'reading what will "
-            "never come\\n'",
-            "failed sleeps_forever timed out after 0.3 s 'going to sleep\\n'",
+            "failed hangs_when_expected_to_fail" + timed_out + "a hang is no failed check\\n'",
+            "failed reads_a_pipe_a_grandchild_holds" + timed_out +
+                "reading what will never come\\n'",
+            "failed sleeps_forever" + timed_out + "going to sleep\\n'",
             children ? "suite failed 2 4 0" : "suite failed 2 3 0",
         };
         if (children) {
@@ -230,24 +243,25 @@ TEST(TimeLimit, JsonAndJunitCarryTheTimeouts) {
                 "crash\\nthen to stderr\\nand the last line'");
         }
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(lines, expected) << mode.name << "\n" << json.out;
-        EXPECT_EQ(json.exit_status, 101);
+        EXPECT_EQ(lines, expected) << mode.name << "\n" << json.result.out;
+        EXPECT_EQ(json.result.exit_status, 101);
 
-        const Result junit = run(
-            hang_fixture,
-            with({"--test-threads", "3", "-Z", "unstable-options", "--format", "junit"}, mode.args),
-            env);
-        EXPECT_TRUE(junit_is_well_formed(junit.out)) << junit.out;
-        EXPECT_NE(
-            junit.out.find(children ? "failures=\"4\" tests=\"6\"" : "failures=\"3\" tests=\"5\""),
-            std::string::npos)
-            << junit.out;
-        EXPECT_NE(junit.out.find("name=\"sleeps_forever\" time=\"0.3"), std::string::npos)
-            << junit.out;
-        EXPECT_NE(junit.out.find("<failure type=\"assert\" message=\"timed out after 0.3 s\">going "
-                                 "to sleep&#10;note: timed out after 0.3 s&#10;</failure>"),
+        const ReachedRun junit = run_until_reached(
+            mode, {"--test-threads", "3", "-Z", "unstable-options", "--format", "junit"});
+        ASSERT_FALSE(junit.limit.empty())
+            << mode.name << ": a test never got there before its limit";
+        const std::string& xml = junit.result.out;
+        EXPECT_TRUE(junit_is_well_formed(xml)) << xml;
+        EXPECT_NE(xml.find(children ? "failures=\"4\" tests=\"6\"" : "failures=\"3\" tests=\"5\""),
                   std::string::npos)
-            << junit.out;
+            << xml;
+        EXPECT_NE(xml.find("name=\"sleeps_forever\" time=\"" + junit.limit), std::string::npos)
+            << xml;
+        const std::string note = "timed out after " + junit.limit + " s";
+        EXPECT_NE(xml.find("<failure type=\"assert\" message=\"" + note +
+                           "\">going to sleep&#10;note: " + note + "&#10;</failure>"),
+                  std::string::npos)
+            << xml;
     }
 }
 
