@@ -400,42 +400,60 @@ runner::TestOutcome outlives_its_run() {
     });
 }
 
+// The limit must strike after the thread has written: on a loaded machine a thread may not have
+// run at all within 50 ms, so a run in which it had not is given up (its thread released) and
+// tried again with twice the limit.
 TEST(TimeLimit, AThreadLeftBehindOutlivesItsRunSafely) {
-    runner::ExecutionOutcome outcome;
-    std::vector<runner::TestResult> results;
-    {
-        struct Results : runner::RunListener {
-            std::vector<runner::TestResult>& into;
-            explicit Results(std::vector<runner::TestResult>& r) : into(r) {}
-            void on_test_result(const runner::TestResult& result) override {
-                into.push_back(result);
-            }
-        } listener(results);
-        std::vector<runner::TestDescriptor> tests(1);
-        tests[0].name = "outlives_its_run";
-        tests[0].function = outlives_its_run;
-        runner::Options options;
-        options.test_timeout = std::chrono::milliseconds(50);
-        runner::ExecutionPlan plan;
-        plan.registry = tests;
-        std::optional<runner::StreamRouting> capture(std::in_place);
-        outcome = runner::execute_tests(
-            {{&tests[0], true}}, 0, options, plan, runner::RunConfig{}, &*capture,
-            std::make_shared<runner::FailureReporting>(false), listener);
+    const struct {
+        int milliseconds;
+        const char* note;
+    } limits[] = {{50, "timed out after 0.05 s"}, {100, "timed out after 0.1 s"},
+                  {200, "timed out after 0.2 s"}, {400, "timed out after 0.4 s"},
+                  {800, "timed out after 0.8 s"}, {1600, "timed out after 1.6 s"}};
+    for (const auto& limit : limits) {
+        release_the_late_test = false;
+        late_test_done = false;
+        runner::ExecutionOutcome outcome;
+        std::vector<runner::TestResult> results;
+        {
+            struct Results : runner::RunListener {
+                std::vector<runner::TestResult>& into;
+                explicit Results(std::vector<runner::TestResult>& r) : into(r) {}
+                void on_test_result(const runner::TestResult& result) override {
+                    into.push_back(result);
+                }
+            } listener(results);
+            std::vector<runner::TestDescriptor> tests(1);
+            tests[0].name = "outlives_its_run";
+            tests[0].function = outlives_its_run;
+            runner::Options options;
+            options.test_timeout = std::chrono::milliseconds(limit.milliseconds);
+            runner::ExecutionPlan plan;
+            plan.registry = tests;
+            std::optional<runner::StreamRouting> capture(std::in_place);
+            outcome = runner::execute_tests(
+                {{&tests[0], true}}, 0, options, plan, runner::RunConfig{}, &*capture,
+                std::make_shared<runner::FailureReporting>(false), listener);
+        }
+        ASSERT_EQ(results.size(), 1u);
+        const bool had_written =
+            results[0].output && results[0].output->str().starts_with("still writing\n");
+        const std::size_t size_at_limit = results[0].output ? results[0].output->size() : 0;
+        release_the_late_test = true;
+        for (int i = 0; i < 1000 && !late_test_done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(late_test_done);
+        if (!had_written && limit.milliseconds < limits[std::size(limits) - 1].milliseconds)
+            continue;
+        EXPECT_EQ(outcome.left_running, std::vector<std::string>{"outlives_its_run"});
+        EXPECT_EQ(results[0].message, limit.note);
+        EXPECT_TRUE(had_written);
+        // The output taken at the limit stays as it was while the thread writes on.
+        ASSERT_TRUE(results[0].output);
+        EXPECT_EQ(results[0].output->size(), size_at_limit);
+        break;
     }
-    EXPECT_EQ(outcome.left_running, std::vector<std::string>{"outlives_its_run"});
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].message, "timed out after 0.05 s");
-    ASSERT_TRUE(results[0].output);
-    EXPECT_TRUE(results[0].output->str().starts_with("still writing\n"));
-    // The output taken at the limit stays as it was while the thread writes on.
-    const std::size_t size_at_limit = results[0].output->size();
-    release_the_late_test = true;
-    for (int i = 0; i < 1000 && !late_test_done; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(late_test_done);
-    EXPECT_EQ(results[0].output->size(), size_at_limit);
 }
 
 TEST(TimeLimit, BadValueStopsTheRun) {

@@ -1,12 +1,12 @@
 #include "platform/process_start.hpp"
 
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,9 +17,14 @@ namespace {
 // field, the command's name, is in parentheses and may hold spaces and parentheses itself, so the
 // fields are counted from the last closing one.
 std::optional<unsigned long long> start_ticks_since_boot() {
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return std::nullopt;
+    // Through a descriptor closed on exec, as every descriptor the runner opens.
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[1024];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    const std::string line(buffer, static_cast<std::size_t>(got));
     const std::size_t name_end = line.rfind(')');
     if (name_end == std::string::npos) return std::nullopt;
     std::istringstream fields(line.substr(name_end + 1));
