@@ -34,15 +34,6 @@ Result run(const std::vector<std::string>& args, std::vector<std::string> env,
     return child_process::run_program(fixture, args, env);
 }
 
-// The pids a file of the fixture directory holds, a line each.
-std::vector<pid_t> pids_in(const std::string& path) {
-    std::vector<pid_t> pids;
-    std::istringstream lines(read_file(path));
-    long pid = 0;
-    while (lines >> pid) pids.push_back(static_cast<pid_t>(pid));
-    return pids;
-}
-
 // Every pid published under `name` has ended (soon, so that a process on its way out counts);
 // what still runs is killed, so that a failure leaves nothing behind either.
 void expect_all_ended(const FixtureDir& dir, const std::string& name, const std::string& label,

@@ -26,6 +26,7 @@
 #include "execute/execute.hpp"
 #include "execute/failure_report.hpp"
 #include "mirrel/runner/test.hpp"
+#include "support/background_process_posix.hpp"
 #include "support/child_process.hpp"
 #include "support/masked_report.hpp"
 #include "support/report_checks.hpp"
@@ -38,39 +39,7 @@ using child_process::Result;
 const std::string hang_fixture = RUNNER_HANG_FIXTURE_PATH;
 const std::string process_fixture = RUNNER_PROCESS_FIXTURE_PATH;
 
-// A directory of its own for one run, removed with what is in it.
-struct FixtureDir {
-    std::string path;
-    FixtureDir() {
-        char pattern[] = "/tmp/runner_time_limit_XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~FixtureDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-// Runs, or is a zombie no one has reaped yet.
-bool running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return false;
-    const std::size_t state = line.rfind(')');
-    return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
-}
-
-// Ends within a few seconds: a process the run left behind would not.
-bool ends_soon(pid_t pid) {
-    for (int i = 0; i < 500 && running(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !running(pid);
-}
-
-std::vector<pid_t> pids_in(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<pid_t> pids;
-    for (long pid = 0; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
-    return pids;
-}
+using namespace background;
 
 // Sanitizers would otherwise catch the crash themselves and exit with a status of their own.
 Result run(const std::string& program, const std::vector<std::string>& args,

@@ -134,6 +134,14 @@ struct Background {
     }
 };
 
+// The pids a file holds, one after another.
+inline std::vector<pid_t> pids_in(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<pid_t> pids;
+    for (long pid = 0; in >> pid;) pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+}
+
 inline pid_t pid_at(const std::string& line, std::size_t word) {
     std::istringstream words(line);
     long pid = -1;
