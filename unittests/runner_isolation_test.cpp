@@ -30,10 +30,12 @@
 #include "execute/child_outcome.hpp"
 #include "execute/execute.hpp"
 #include "options/options.hpp"
-#include "support/background_process_posix.hpp"
 #include "support/child_process.hpp"
 #include "support/masked_report.hpp"
 #include "support/report_checks.hpp"
+#ifdef __linux__
+#include "support/background_process_posix.hpp"
+#endif
 
 namespace {
 
