@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,11 +93,33 @@ void leave_grandchildren() {
 RUNNER_TEST(a_stops_the_template) {
     if (const pid_t forked_from = template_process::the_template())
         runner::check_eq(::kill(forked_from, SIGSTOP), 0);
+    publish("template_stopped", "1");
 }
 
-RUNNER_TEST(b_runs_after_it_1) {}
-RUNNER_TEST(b_runs_after_it_2) {}
-RUNNER_TEST(b_runs_after_it_3) {}
+// Each returns only once the template has been stopped, so that with two workers too the tests
+// after them are started after the stop, whatever order the runner finishes them in.
+void wait_for_the_stop() {
+    struct stat info;
+    for (int i = 0; i < 2000 && ::stat(in_fixture_dir("template_stopped").c_str(), &info) != 0;
+         ++i) {
+        ::usleep(10 * 1000);
+    }
+    runner::check_eq(::stat(in_fixture_dir("template_stopped").c_str(), &info), 0);
+}
+
+RUNNER_TEST(b_after_the_stop_1) {
+    wait_for_the_stop();
+}
+RUNNER_TEST(b_after_the_stop_2) {
+    wait_for_the_stop();
+}
+RUNNER_TEST(b_after_the_stop_3) {
+    wait_for_the_stop();
+}
+
+RUNNER_TEST(c_passes_1) {}
+RUNNER_TEST(c_passes_2) {}
+RUNNER_TEST(c_passes_3) {}
 
 // Out of its own group and into its runner's: ending the group no longer reaches it.
 // Stays out until it has been so for a while: a runner that makes its child a group leader after

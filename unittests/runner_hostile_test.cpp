@@ -54,9 +54,10 @@ TEST(HostileTests, AStoppedTemplateIsEndedAndTheRunGoesOn) {
         const FixtureDir dir;
         std::vector<std::string> env = isolated;
         env.insert(env.end(), {"MIRREL_TEST_TIMEOUT=2", "TEST_TIMEOUT=20"});
-        const Result result = run({"--test-threads", workers, "--exact", "a_stops_the_template",
-                                   "b_runs_after_it_1", "b_runs_after_it_2", "b_runs_after_it_3"},
-                                  env, dir);
+        const Result result =
+            run({"--test-threads", workers, "--exact", "a_stops_the_template", "b_after_the_stop_1",
+                 "b_after_the_stop_2", "b_after_the_stop_3"},
+                env, dir);
         EXPECT_NE(result.out.find("test result: ok. 4 passed; 0 failed;"), std::string::npos)
             << workers << result.out << result.err;
         EXPECT_EQ(result.exit_status, 0) << workers;
@@ -75,12 +76,11 @@ TEST(HostileTests, AProgramWhoseStartBlocksEndsWithinItsLimits) {
     std::vector<std::string> env = isolated;
     env.insert(env.end(), {"MIRREL_TEST_TIMEOUT=1", "TEST_TIMEOUT=30",
                            "HOSTILE_FIXTURE_LOCK=" + (dir / "lock")});
-    const Result result = run({"--test-threads", "2", "--exact", "b_runs_after_it_1",
-                               "b_runs_after_it_2", "b_runs_after_it_3"},
-                              env, dir);
+    const Result result =
+        run({"--test-threads", "2", "--exact", "c_passes_1", "c_passes_2", "c_passes_3"}, env, dir);
     EXPECT_NE(result.out.find("test result: FAILED. 0 passed; 3 failed;"), std::string::npos)
         << result.out << result.err;
-    for (const char* test : {"b_runs_after_it_1", "b_runs_after_it_2", "b_runs_after_it_3"}) {
+    for (const char* test : {"c_passes_1", "c_passes_2", "c_passes_3"}) {
         EXPECT_NE(result.out.find(std::string("test ") + test + " ... FAILED"), std::string::npos)
             << test << result.out;
     }
@@ -185,7 +185,7 @@ TEST(HostileTests, AChildRunsItsTestOnlyAfterTheGo) {
             const std::string report =
                 "MIRREL_TEST_CHILD_REPORT=3," + std::to_string(::getppid()) + ",-1,1";
             // Its place in the fixture's registry, which holds the tests in name order.
-            const std::string position = "MIRREL_TEST_CHILD_ENTRY=9";
+            const std::string position = "MIRREL_TEST_CHILD_ENTRY=12";
             char* argv[] = {const_cast<char*>(fixture.c_str()),
                             const_cast<char*>("publishes_that_it_ran"), nullptr};
             char* envp[] = {const_cast<char*>(dir_variable.c_str()),
