@@ -119,11 +119,15 @@ class ChildProcesses {
 
 // In a child: takes the report channel its runner named for this process alone (programs the test
 // starts do not inherit it; the variable that named it must already be gone from the
-// environment) and waits until its runner says the test may run: a process its runner never
-// learned of (its template died before telling) ends here, having run nothing. Where the
-// platform needs it, the process is also made ready to end in ways its runner can tell apart,
-// to end with its runner, and to keep what its test starts within its runner's reach.
+// environment). Where the platform needs it, the process is also made ready to end in ways its
+// runner can tell apart, to end with its runner, and to keep what its test starts within its
+// runner's reach.
 void claim_report_channel(std::string_view channel);
+
+// In a child, the last thing before its test runs: waits until its runner says the test may run.
+// False for a process its runner never learned of (its template died before telling), which must
+// end having run nothing. Called as late as possible, so that the go has usually come already.
+bool await_runners_go(std::string_view channel);
 
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);

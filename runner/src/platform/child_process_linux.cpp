@@ -816,14 +816,16 @@ void claim_report_channel(std::string_view channel) {
     if (::getppid() != words->runner) std::_Exit(exit_failure);
     // What the test starts stays below this process however it detaches, for the runner to end.
     run_processes::adopt_orphans_of_this_test();
-    // Nothing of the test runs until the runner knows this process: one it never learned of
-    // finds the channel closed.
-    if (words->awaits_go == 0) return;
+}
+
+bool await_runners_go(std::string_view channel) {
+    const std::optional<ChannelWords> words = channel_words(channel);
+    if (!words || words->awaits_go == 0) return true;
     char answer = 0;
     ssize_t got = 0;
     while ((got = ::read(words->report_fd, &answer, 1)) < 0 && errno == EINTR) {
     }
-    if (got != 1 || answer != go) std::_Exit(exit_failure);
+    return got == 1 && answer == go;
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

@@ -558,6 +558,11 @@ void claim_report_channel(std::string_view channel) {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+// A child started afresh is known to its runner from the moment it exists.
+bool await_runners_go(std::string_view) {
+    return true;
+}
+
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {
     const HANDLE handle = channel_handle(channel);
     if (handle == nullptr) return false;
