@@ -321,8 +321,11 @@ TEST(RunnerIsolation, ManyChildrenRunAtOnce) {
     EXPECT_EQ(result.exit_status, 101);
 }
 
+// The slow test alone: a test that is quick elsewhere may pass the 100 ms notice as the first
+// child of a loaded machine under a sanitizer (its time counts the template's start), and the two
+// reports would differ for no fault of the runner.
 TEST(RunnerIsolation, SlowChildIsAnnouncedOnceAsAThreadWouldBe) {
-    const std::vector<std::string> args = {"--test-threads", "1", "--exact", "slow", "passes"};
+    const std::vector<std::string> args = {"--test-threads", "1", "--exact", "slow"};
     const std::vector<std::string> env = {"RUNNER_FIXTURE_SLOW_MS=" + slow_threshold_ms};
     const Result threads = run(fixture, args, env);
     const Result children = run_isolated(fixture, args, env);
