@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,6 +173,18 @@ int main(int argc, char** argv) {
     if (const char* lock = std::getenv("HOSTILE_FIXTURE_LOCK")) {
         const int fd = ::open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 3;
+    }
+    // As a program may start a server for its tests before it runs them: not the run's to end.
+    // Only the program as its user started it (a test's process or the template is told by its
+    // report channel).
+    if (std::getenv("HOSTILE_FIXTURE_SERVER") != nullptr &&
+        std::getenv("MIRREL_TEST_CHILD_REPORT") == nullptr) {
+        char sleep[] = "sleep";
+        char seconds[] = "300";
+        char* server_args[] = {sleep, seconds, nullptr};
+        pid_t server = 0;
+        if (::posix_spawnp(&server, "sleep", nullptr, nullptr, server_args, environ) != 0) return 3;
+        publish("server", std::to_string(server));
     }
     runner::test_main(argc, argv);
 }

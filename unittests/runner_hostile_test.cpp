@@ -124,6 +124,24 @@ TEST(HostileTests, DetachedProcessesEndWithTheirTestOrTheRun) {
     }
 }
 
+// A process the program started before its run (a server for its tests) is not the run's: it
+// outlives the run in both modes, while what the tests left is ended.
+TEST(HostileTests, WhatTheProgramStartedBeforeTheRunIsLeftAlone) {
+    for (const auto& mode : {in_threads, isolated}) {
+        const std::string label = mode.empty() ? "threads" : "isolated";
+        const FixtureDir dir;
+        std::vector<std::string> env = mode;
+        env.push_back("HOSTILE_FIXTURE_SERVER=1");
+        const Result result = run({"--exact", "detaches_grandchildren"}, env, dir);
+        EXPECT_EQ(result.exit_status, 0) << label << result.out << result.err;
+        const std::vector<pid_t> servers = pids_in(dir / "server");
+        ASSERT_EQ(servers.size(), 1u) << label;
+        EXPECT_TRUE(running(servers.front())) << label;
+        ::kill(servers.front(), SIGKILL);
+        expect_all_ended(dir, "grandchildren", label, 2);
+    }
+}
+
 // Interrupted, terminated or hung up, the runner ends everything its tests started, however
 // detached, removes the JUnit file it was writing, and ends by the signal: in both modes.
 TEST(HostileTests, EndingSignalsLeaveNoProcessAndNoHalfWrittenReport) {

@@ -172,6 +172,22 @@ TEST(ReportFiles, TwoReportPathsThatNameOneFileStopTheRun) {
     fs::create_hard_link(dir / "existing", dir / "hard_link");
     fs::create_symlink(dir / "existing", dir / "link");
     const std::string shard = "TEST_TOTAL_SHARDS=1 TEST_SHARD_INDEX=0 ";
+    // How the refusal names each report path.
+    const auto named = [](const char* role, const char* setting, const std::string& path) {
+        return std::string(role) + " (" + setting + "`" + path + "`)";
+    };
+    const auto log_file = [&](const std::string& p) {
+        return named("the log file", "--logfile ", p);
+    };
+    const auto junit_file = [&](const std::string& p) {
+        return named("the JUnit file", "XML_OUTPUT_FILE=", p);
+    };
+    const auto marker = [&](const std::string& p) {
+        return named("the premature-exit marker", "TEST_PREMATURE_EXIT_FILE=", p);
+    };
+    const auto shard_status = [&](const std::string& p) {
+        return named("the shard status file", "TEST_SHARD_STATUS_FILE=", p);
+    };
     const struct {
         std::string logfile;  // empty: no --logfile
         std::string variables;
@@ -179,29 +195,22 @@ TEST(ReportFiles, TwoReportPathsThatNameOneFileStopTheRun) {
         std::string second;
     } cases[] = {
         {"", "XML_OUTPUT_FILE=" + dir / "r.xml" + " TEST_PREMATURE_EXIT_FILE=" + dir / "r.xml",
-         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "r.xml" + "`)",
-         "the premature-exit marker (TEST_PREMATURE_EXIT_FILE=`" + dir / "r.xml" + "`)"},
-        {dir / "r.xml", "XML_OUTPUT_FILE=" + dir / "r.xml",
-         "the log file (--logfile `" + dir / "r.xml" + "`)",
-         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "r.xml" + "`)"},
+         junit_file(dir / "r.xml"), marker(dir / "r.xml")},
+        {dir / "r.xml", "XML_OUTPUT_FILE=" + dir / "r.xml", log_file(dir / "r.xml"),
+         junit_file(dir / "r.xml")},
         // One path once normalised; one through a linked directory, to a marker that exists.
-        {dir / "sub/../log", "XML_OUTPUT_FILE=" + dir / "./log",
-         "the log file (--logfile `" + dir / "sub/../log" + "`)",
-         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "./log" + "`)"},
+        {dir / "sub/../log", "XML_OUTPUT_FILE=" + dir / "./log", log_file(dir / "sub/../log"),
+         junit_file(dir / "./log")},
         {dir / "sub/up/log", "TEST_PREMATURE_EXIT_FILE=" + dir / "log",
-         "the log file (--logfile `" + dir / "sub/up/log" + "`)",
-         "the premature-exit marker (TEST_PREMATURE_EXIT_FILE=`" + dir / "log" + "`)"},
+         log_file(dir / "sub/up/log"), marker(dir / "log")},
         // One file under two names: a link, a hard link.
-        {dir / "existing", "XML_OUTPUT_FILE=" + dir / "link",
-         "the log file (--logfile `" + dir / "existing" + "`)",
-         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "link" + "`)"},
-        {dir / "hard_link", "XML_OUTPUT_FILE=" + dir / "existing",
-         "the log file (--logfile `" + dir / "hard_link" + "`)",
-         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "existing" + "`)"},
+        {dir / "existing", "XML_OUTPUT_FILE=" + dir / "link", log_file(dir / "existing"),
+         junit_file(dir / "link")},
+        {dir / "hard_link", "XML_OUTPUT_FILE=" + dir / "existing", log_file(dir / "hard_link"),
+         junit_file(dir / "existing")},
         {"",
          shard + "TEST_SHARD_STATUS_FILE=" + dir / "status" + " XML_OUTPUT_FILE=" + dir / "status",
-         "the JUnit file (XML_OUTPUT_FILE=`" + dir / "status" + "`)",
-         "the shard status file (TEST_SHARD_STATUS_FILE=`" + dir / "status" + "`)"},
+         junit_file(dir / "status"), shard_status(dir / "status")},
     };
     const auto before = contents(dir.path);
     for (const auto& c : cases) {

@@ -285,7 +285,7 @@ struct ChildProcesses::State {
         Stage stage = Stage::not_started;
         pid_t pid = 0;
         int socket = -1;
-        Clock::time_point started_at;
+        Clock::time_point waiting_since;   // since its start, or since the request it is answering
         std::optional<TemplateLoss> lost;  // why it is gone, when it went while serving
     };
     enum class Wait { ready, timed_out, failed };
@@ -418,7 +418,7 @@ struct ChildProcesses::State {
         }
         forks.pid = started.pid;
         forks.socket = sockets[0];
-        forks.started_at = Clock::now();
+        forks.waiting_since = Clock::now();
         forks.stage = Template::Stage::starting;
     }
 
@@ -426,7 +426,7 @@ struct ChildProcesses::State {
     // Still starting when the moment came first, unless it is stopped or past its limit: then it
     // is ended.
     void await_template(std::optional<Clock::time_point> act_by) {
-        const Clock::time_point limit = forks.started_at + template_start_limit;
+        const Clock::time_point limit = forks.waiting_since + template_start_limit;
         const Clock::time_point due = act_by ? std::min(*act_by, limit) : limit;
         char answer = 0;
         std::size_t got = 0;
@@ -455,8 +455,8 @@ struct ChildProcesses::State {
 
     // Ends the template for the reason given, to be told once.
     void give_up_template(TemplateLoss::Why why, bool stopped, int error = 0) {
-        const auto waited =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - forks.started_at);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            Clock::now() - forks.waiting_since);
         const ChildEnd end = end_template();
         forks.lost = TemplateLoss{why, end, waited, stopped, error};
     }
@@ -471,8 +471,8 @@ struct ChildProcesses::State {
         const std::string request =
             framed(encode_request(command.args, child_variables(command, false)));
         // The request and its answer are the template's time: its limit counts from here.
-        forks.started_at = Clock::now();
-        const Clock::time_point limit = forks.started_at + template_answer_limit;
+        forks.waiting_since = Clock::now();
+        const Clock::time_point limit = forks.waiting_since + template_answer_limit;
         std::string_view unsent = request;
         std::span<const int> unsent_descriptors = descriptors;
         std::int64_t answer = 0;
