@@ -5,16 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/child_wire_linux.hpp"
 #include "support/background_process_posix.hpp"
 #include "support/child_process.hpp"
 
@@ -181,44 +188,91 @@ TEST(HostileTests, NoNameIsTooLongToRun) {
     }
 }
 
-// A process its runner started for one test, as a template forks it, runs that test only once
-// the runner says go on its channel: one whose runner never learned of it (the channel closed)
-// runs nothing.
-TEST(HostileTests, AChildRunsItsTestOnlyAfterTheGo) {
-    for (const bool go : {true, false}) {
-        const FixtureDir dir;
-        int channel[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
-        if (go) {
-            ASSERT_EQ(::write(channel[0], "G", 1), 1);
+// Every child of this process, reaped: how each ended. Stops at the limit with what it has.
+std::map<pid_t, int> reap_all_children(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    std::map<pid_t, int> ended;
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
+        if (reaped > 0) {
+            ended[reaped] = status;
+            continue;
         }
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::dup2(channel[1], 3);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
+        if (reaped < 0 || std::chrono::steady_clock::now() >= give_up) return ended;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Driven by hand as the runner drives its template: the child forked for a request runs its test
+// once its own answer is in the runner's hands (its pid, the one that ran), and not at all when
+// the runner has stopped taking answers, as it does from a template it gives up on.
+TEST(HostileTests, AForkedChildRunsItsTestOnlyOnceItsRunnerHasItsAnswer) {
+    using namespace runner::child_wire;
+    for (const bool taken : {true, false}) {
+        const FixtureDir dir;
+        int sockets[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const pid_t template_pid = ::fork();
+        ASSERT_GE(template_pid, 0);
+        if (template_pid == 0) {
+            ::dup2(sockets[1], report_fd_in_child);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
             const std::string dir_variable = "HOSTILE_FIXTURE_DIR=" + dir.path;
-            const std::string report =
-                "MIRREL_TEST_CHILD_REPORT=3," + std::to_string(::getppid()) + ",-1,1";
-            // Its place in the fixture's registry, which holds the tests in name order.
-            const std::string position = "MIRREL_TEST_CHILD_ENTRY=12";
-            char* argv[] = {const_cast<char*>(fixture.c_str()),
-                            const_cast<char*>("publishes_that_it_ran"), nullptr};
+            const std::string channel = "MIRREL_TEST_CHILD_REPORT=" +
+                                        std::string(template_channel_prefix) +
+                                        channel_text(::getppid(), false);
+            char* argv[] = {const_cast<char*>(fixture.c_str()), nullptr};
             char* envp[] = {const_cast<char*>(dir_variable.c_str()),
-                            const_cast<char*>(report.c_str()), const_cast<char*>(position.c_str()),
-                            nullptr};
+                            const_cast<char*>(channel.c_str()), nullptr};
             ::execve(argv[0], argv, envp);
             ::_exit(127);
         }
-        ::close(channel[1]);
-        if (!go) ::close(channel[0]);
-        int status = 0;
-        ASSERT_TRUE(child_process::wait_within(pid, status));
-        if (go) ::close(channel[0]);
-        EXPECT_EQ(pids_in(dir / "ran").size(), go ? 1u : 0u) << go;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (go ? 0 : 101)) << go << status;
+        ::close(sockets[1]);
+        pollfd readable{sockets[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&readable, 1, 30'000), 1);
+        char ready = 0;
+        ASSERT_EQ(::read(sockets[0], &ready, 1), 1);
+        ASSERT_EQ(ready, template_ready);
+        if (!taken) ::shutdown(sockets[0], SHUT_RD);
+
+        int report[2];
+        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        // Its place in the fixture's registry, which holds the tests in name order.
+        const std::string request = framed(
+            encode_request({fixture, "publishes_that_it_ran"},
+                           {{"MIRREL_TEST_CHILD_ENTRY", "12"},
+                            {"MIRREL_TEST_CHILD_REPORT", channel_text(::getpid(), false)},
+                            {"HOSTILE_FIXTURE_DIR", dir.path}}));
+        const int descriptors[request_descriptors] = {null, null, report[1]};
+        ASSERT_TRUE(send_message(sockets[0], request, descriptors));
+        ::close(report[1]);
+        ::close(null);
+        std::int64_t answer = 0;
+        if (taken) {
+            ASSERT_EQ(::recv(sockets[0], &answer, sizeof answer, MSG_WAITALL),
+                      static_cast<ssize_t>(sizeof answer));
+        }
+        // The template ends with its connection; the child it forked is this process's too.
+        ::close(sockets[0]);
+        const std::map<pid_t, int> ended = reap_all_children();
+        ::close(report[0]);
+
+        ASSERT_EQ(ended.size(), 2u) << taken;
+        ASSERT_TRUE(ended.contains(template_pid)) << taken;
+        const auto [child, status] = *std::find_if(
+            ended.begin(), ended.end(), [&](const auto& end) { return end.first != template_pid; });
+        const std::vector<pid_t> ran = pids_in(dir / "ran");
+        if (taken) {
+            EXPECT_EQ(answer, child);
+            EXPECT_EQ(ran, std::vector<pid_t>{child});
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(ran.empty()) << ran.size();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << status;
+        }
     }
 }
 

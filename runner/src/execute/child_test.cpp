@@ -146,7 +146,6 @@ void run_as_child(const std::vector<std::string>& args, Registry registry,
     // Nothing but this test runs here: an expectation any of its threads fails is the test's.
     ExpectationLog expectations;
     const ExpectationScope whole_process(expectations, true);
-    if (!await_runners_go(channel)) std::_Exit(exit_failure);
     const ThisChild run{std::move(channel), current_process_id(), std::chrono::steady_clock::now(),
                         environment.backtrace};
     this_child = &run;

@@ -124,11 +124,6 @@ class ChildProcesses {
 // runner's reach.
 void claim_report_channel(std::string_view channel);
 
-// In a child, the last thing before its test runs: waits until its runner says the test may run.
-// False for a process its runner never learned of (its template died before telling), which must
-// end having run nothing. Called as late as possible, so that the go has usually come already.
-bool await_runners_go(std::string_view channel);
-
 // In a child: writes to the report channel. False when it could not be written whole.
 bool write_to_report_channel(std::string_view channel, std::string_view bytes);
 

@@ -1,6 +1,5 @@
 // Child processes on Linux: each child in a process group of its own, a pipe for the output, a
-// socket for the report (and for the runner's go), and one poll loop over all of them and a
-// wake-up pipe.
+// pipe for the report, and one poll loop over all of them and a wake-up pipe.
 //
 // Children are forked from a template: the program's own image started once per run with
 // posix_spawn (the runner itself is never forked: it may have threads), told by its report
@@ -9,6 +8,8 @@
 // the pipes the runner made (SCM_RIGHTS), and clones itself with CLONE_PARENT, so that the child
 // is the runner's own: the runner makes and reads every pipe and reaps every child in one wait
 // loop, as for a child it started itself, and the template never holds a read end or a child.
+// The child itself answers the request with its pid before it may run its test: the runner
+// knows every child that runs a test, whatever becomes of the template meanwhile.
 // When the program started a thread before main (the template refuses then), or the template has
 // died, children are started afresh with posix_spawn. The template's own side is in
 // fork_template_linux.cpp, what passes between them in child_wire_linux.*.
@@ -68,9 +69,6 @@ constexpr auto template_look_interval = std::chrono::milliseconds(100);
 // to a later sweep rather than hang the run.
 constexpr auto killed_process_limit = std::chrono::seconds(5);
 
-// The byte that tells a child its test may run.
-constexpr char go = 'G';
-
 void close_fd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -94,15 +92,6 @@ struct Pipe {
 std::optional<Pipe> make_pipe() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
-    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    return Pipe{fds[0], fds[1]};
-}
-
-// A report channel: a stream socket, so that the runner can also give the child its go. Both ends
-// closed on exec, the runner's without blocking.
-std::optional<Pipe> make_report_channel() {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
     return Pipe{fds[0], fds[1]};
 }
@@ -482,7 +471,13 @@ struct ChildProcesses::State {
             Wait waited = Wait::ready;
             if (const std::optional<int> error =
                     send_to_template(unsent, unsent_descriptors, until, waited)) {
-                give_up_template(TemplateLoss::Why::request_failed, false, *error);
+                // Refused because the template has ended: how it ended is the news.
+                if (*error == EPIPE || *error == ECONNRESET) {
+                    forks.lost =
+                        TemplateLoss{TemplateLoss::Why::ended, end_template(), {}, false, 0};
+                } else {
+                    give_up_template(TemplateLoss::Why::request_failed, false, *error);
+                }
                 return std::nullopt;
             }
             if (waited == Wait::ready) {
@@ -498,16 +493,32 @@ struct ChildProcesses::State {
             // stopped is waited for until its limit, which is short beside any test's.
             const bool stopped = is_stopped(forks.pid);
             if (stopped || Clock::now() >= limit) {
+                const bool answered_late = take_late_answer(answer, answered);
                 give_up_template(TemplateLoss::Why::did_not_answer, stopped);
-                return std::nullopt;
+                if (!answered_late) return std::nullopt;
+                break;
             }
         }
+        // A child answers with its pid once it leads a group of its own.
         if (answer <= 0) return Started{0, static_cast<int>(-answer)};
-        const auto pid = static_cast<pid_t>(answer);
-        // The child makes itself a group leader too; whichever comes first, the group exists
-        // before the runner may have to end it.
-        ::setpgid(pid, pid);
-        return Started{pid, 0};
+        return Started{static_cast<pid_t>(answer), 0};
+    }
+
+    // Stops taking answers from a template given up on, and takes one that came before: a child
+    // whose answer is in the socket runs its test, and must be known. Any later one is refused,
+    // and its child ends having run nothing.
+    bool take_late_answer(std::int64_t& answer, std::size_t& answered) {
+        ::shutdown(forks.socket, SHUT_RD);
+        while (answered < sizeof answer) {
+            const ssize_t n = ::recv(forks.socket, reinterpret_cast<char*>(&answer) + answered,
+                                     sizeof answer - answered, MSG_DONTWAIT);
+            if (n > 0) {
+                answered += static_cast<std::size_t>(n);
+            } else if (n == 0 || errno != EINTR) {
+                return false;
+            }
+        }
+        return answer > 0;
     }
 
     // Reaps the template if it has died meanwhile (with no request of its own to tell), so that
@@ -657,8 +668,8 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
     if (state.forks.stage == Stage::not_started) state.start_template(command);
     if (state.forks.stage == Stage::starting) state.await_template(act_by);
     for (;;) {
-        std::optional<Pipe> report = make_report_channel();
-        if (!report) return start_failure("cannot create a socket", errno);
+        std::optional<Pipe> report = make_pipe();
+        if (!report) return start_failure("cannot create a pipe", errno);
         std::optional<Pipe> output;
         if (command.capture_output) {
             output = make_pipe();
@@ -696,9 +707,6 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
         // afresh with channels of its own.
         if (!started) continue;
         if (started->pid <= 0) return start_failure("cannot start a child process", started->error);
-        // Known now: the test may run. A child that has died already is seen by the wait loop.
-        [[maybe_unused]] const ssize_t sent =
-            ::send(report->read, &go, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         State::Child child;
         child.id = id;
         child.pid = started->pid;
@@ -816,16 +824,6 @@ void claim_report_channel(std::string_view channel) {
     if (::getppid() != words->runner) std::_Exit(exit_failure);
     // What the test starts stays below this process however it detaches, for the runner to end.
     run_processes::adopt_orphans_of_this_test();
-}
-
-bool await_runners_go(std::string_view channel) {
-    const std::optional<ChannelWords> words = channel_words(channel);
-    if (!words || words->awaits_go == 0) return true;
-    char answer = 0;
-    ssize_t got = 0;
-    while ((got = ::read(words->report_fd, &answer, 1)) < 0 && errno == EINTR) {
-    }
-    return got == 1 && answer == go;
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

@@ -61,6 +61,25 @@ StartFailure start_failure(std::string_view what) {
     return {failure(what), for_lack_of_resources};
 }
 
+// A failed start that names the program, its rights or its format fails the same way again; any
+// other failure may be the system's passing want.
+bool worth_another_start(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return false;
+    default:
+        return true;
+    }
+}
+constexpr int start_retries = 3;
+constexpr DWORD start_retry_pause_ms = 20;
+
 // The status a child ended by its runner is given: the runner tells that end from every other by
 // it.
 constexpr DWORD ended_by_runner_status = 0xE0E0DEAD;
@@ -453,12 +472,18 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
     std::wstring command_line = quoted_command_line(command.args);
     std::wstring environment = environment_block(command, report->write.get());
     PROCESS_INFORMATION started{};
-    // Suspended until it is in the job, so that nothing it starts escapes the job.
-    const BOOL ok =
-        listed &&
-        CreateProcessW(state_->program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                       environment.data(), nullptr, &startup.StartupInfo, &started);
+    // Suspended until it is in the job, so that nothing it starts escapes the job. A start can
+    // fail for a moment on a loaded system (seen as ERROR_INTERNAL_ERROR); the test has not run
+    // then, so a few more tries cost nothing but the wait.
+    BOOL ok = FALSE;
+    for (int attempt = 0; listed && !ok; ++attempt) {
+        ok = CreateProcessW(state_->program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                            CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+                                CREATE_SUSPENDED,
+                            environment.data(), nullptr, &startup.StartupInfo, &started);
+        if (ok || attempt == start_retries || !worth_another_start(GetLastError())) break;
+        Sleep(start_retry_pause_ms << attempt);
+    }
     const std::optional<StartFailure> error =
         ok ? std::nullopt : std::optional(start_failure("cannot start a child process"));
     DeleteProcThreadAttributeList(attributes);
@@ -556,11 +581,6 @@ void claim_report_channel(std::string_view channel) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-}
-
-// A child started afresh is known to its runner from the moment it exists.
-bool await_runners_go(std::string_view) {
-    return true;
 }
 
 bool write_to_report_channel(std::string_view channel, std::string_view bytes) {

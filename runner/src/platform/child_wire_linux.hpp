@@ -20,40 +20,35 @@ namespace runner::child_wire {
 constexpr int report_fd_in_child = 3;
 constexpr int image_fd_in_child = 4;
 
-// What a child finds in its report channel variable: "REPORT_FD,RUNNER_PID,IMAGE_FD,GO". The
-// runner always asks its children to wait for the go; a program driving a child by hand (our own
-// tests) may leave the last word out.
+// What a child finds in its report channel variable: "REPORT_FD,RUNNER_PID,IMAGE_FD".
 struct ChannelWords {
     int report_fd = -1;
     pid_t runner = 0;
     int image_fd = -1;  // -1 when the child was not started from an image descriptor
-    int awaits_go = 0;  // 1: the test runs once the runner writes the go on the channel
 };
 
 inline std::string channel_text(pid_t runner, bool with_image) {
     return std::to_string(report_fd_in_child) + "," + std::to_string(runner) + "," +
-           std::to_string(with_image ? image_fd_in_child : -1) + ",1";
+           std::to_string(with_image ? image_fd_in_child : -1);
 }
 
 inline std::optional<ChannelWords> channel_words(std::string_view channel) {
     ChannelWords words;
     const char* at = channel.data();
     const char* end = channel.data() + channel.size();
-    // Each number is followed by a comma, or by the end where it may be the last.
-    auto number = [&](auto& into, bool may_be_last) {
+    // Each number is followed by a comma, the last by the end.
+    auto number = [&](auto& into, bool last) {
         const auto parsed = std::from_chars(at, end, into);
         if (parsed.ec != std::errc()) return false;
         at = parsed.ptr;
-        if (at == end) return may_be_last;
-        if (*at != ',') return false;
+        if (last) return at == end;
+        if (at == end || *at != ',') return false;
         ++at;
         return true;
     };
     if (!number(words.report_fd, false) || !number(words.runner, false) ||
         !number(words.image_fd, true))
         return std::nullopt;
-    if (at == end) return words;
-    if (!number(words.awaits_go, true) || at != end) return std::nullopt;
     return words;
 }
 
@@ -61,7 +56,8 @@ inline std::optional<ChannelWords> channel_words(std::string_view channel) {
 // socket (a stream): "template:SOCKET_FD,RUNNER_PID,IMAGE_FD". It first says whether it can serve;
 // then each request (the child's arguments and variables, framed by their size, with the
 // descriptors of its standard output, standard error and report channel on its first byte) is
-// answered with the child's pid or the error number, negated, in eight bytes. No size is fixed:
+// answered in eight bytes: by the child forked for it with its pid, or by the template with the
+// error number, negated. No size is fixed:
 // a request is as long as its test's name makes it.
 constexpr std::string_view template_channel_prefix = "template:";
 constexpr char template_ready = 'R';

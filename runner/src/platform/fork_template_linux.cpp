@@ -72,21 +72,29 @@ void keep_standard_descriptors_open() {
     }
 }
 
-void reply(int socket, std::int64_t answer) {
-    send_message(socket, std::string_view(reinterpret_cast<const char*>(&answer), sizeof answer),
-                 {});
+bool reply(int socket, std::int64_t answer) {
+    return send_message(
+        socket, std::string_view(reinterpret_cast<const char*>(&answer), sizeof answer), {});
 }
 
-// In the child just forked: it takes the program's name, the runner's descriptors become its
-// standard output, standard error and report channel (replacing the template's socket), its
-// variables are set, and it leads a process group of its own.
+// In the child just forked: it takes the program's name, leads a process group of its own and
+// answers the runner's request with its own pid; then the runner's descriptors become its
+// standard output, standard error and report channel (replacing the template's socket), and its
+// variables are set.
+//
+// The child answers, not the template, so that it never runs a test its runner does not know of
+// and need not wait to be told that its runner does: once the answer is in the runner's socket
+// the runner reads it, even from a template it has given up on (it stops reading first, so that
+// an answer is either taken or refused here). One that cannot answer ends having run nothing.
 std::vector<std::string> become_child(Request request, const int (&descriptors)[3], int socket) {
     // First of all, so that no process but the template is ever seen under its name.
     if (!request.args.empty()) {
         const std::string& program = request.args.front();
         ::prctl(PR_SET_NAME, program.substr(program.find_last_of('/') + 1).c_str());
     }
+    // Before the answer, so that the runner can end the group from the moment it knows the pid.
     ::setpgid(0, 0);
+    if (!reply(socket, ::getpid())) std::_Exit(exit_failure);
     ::dup2(descriptors[0], STDOUT_FILENO);
     ::dup2(descriptors[1], STDERR_FILENO);
     ::dup2(descriptors[2], report_fd_in_child);
@@ -141,7 +149,8 @@ std::optional<std::vector<std::string>> serve_as_template(std::string_view chann
         if (pid == 0) return become_child(std::move(*request), descriptors, socket);
         const int error = errno;
         for (const int fd : frame->descriptors) ::close(fd);
-        reply(socket, pid > 0 ? std::int64_t{pid} : -std::int64_t{error});
+        // A child answers for itself.
+        if (pid < 0) reply(socket, -std::int64_t{error});
     }
 }
 
