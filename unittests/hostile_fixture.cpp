@@ -97,6 +97,17 @@ RUNNER_TEST(a_stops_the_template) {
     publish("template_stopped", "1");
 }
 
+// Publishes the template the next test is forked from and returns once the program running the
+// run has taken hold of it (it publishes "traced"), so that it watches that fork.
+RUNNER_TEST(a_waits_until_the_template_is_traced) {
+    publish("template_known", std::to_string(template_process::the_template()));
+    struct stat info;
+    for (int i = 0; i < 3000 && ::stat(in_fixture_dir("traced").c_str(), &info) != 0; ++i) {
+        ::usleep(10 * 1000);
+    }
+    runner::check_eq(::stat(in_fixture_dir("traced").c_str(), &info), 0);
+}
+
 // Each returns only once the template has been stopped, so that with two workers too the tests
 // after them are started after the stop, whatever order the runner finishes them in.
 void wait_for_the_stop() {

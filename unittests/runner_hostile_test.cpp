@@ -7,18 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/child_wire_linux.hpp"
@@ -188,42 +186,81 @@ TEST(HostileTests, NoNameIsTooLongToRun) {
     }
 }
 
-// Every child of this process, reaped: how each ended. Stops at the limit with what it has.
-std::map<pid_t, int> reap_all_children(std::chrono::seconds limit = std::chrono::seconds(30)) {
-    std::map<pid_t, int> ended;
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
-        if (reaped > 0) {
-            ended[reaped] = status;
-            continue;
-        }
-        if (reaped < 0 || std::chrono::steady_clock::now() >= give_up) return ended;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Waits a bounded time for a traced process to stop or end.
+bool changed_within(pid_t traced, int& status) {
+    for (int attempt = 0; attempt < 30'000; ++attempt) {
+        if (::waitpid(traced, &status, __WALL | WNOHANG) == traced) return true;
+        ::usleep(1000);
     }
+    return false;
 }
 
-// Driven by hand as the runner drives its template: the child forked for a request runs its test
-// once its own answer is in the runner's hands (its pid, the one that ran), and not at all when
-// the runner has stopped taking answers, as it does from a template it gives up on.
-TEST(HostileTests, AForkedChildRunsItsTestOnlyOnceItsRunnerHasItsAnswer) {
-    using namespace runner::child_wire;
-    for (const bool taken : {true, false}) {
-        const FixtureDir dir;
+// Stopped inside a fork it traces: the forked child's pid, let go to run on; -1 when the traced
+// process did not stop there.
+pid_t child_of_traced_fork(pid_t traced) {
+    int status = 0;
+    // (A fork that signals SIGCHLD, as the template's does, is reported as a fork.)
+    if (!changed_within(traced, status) || status >> 8 != (SIGTRAP | (PTRACE_EVENT_FORK << 8)))
+        return -1;
+    unsigned long child = 0;
+    ::ptrace(PTRACE_GETEVENTMSG, traced, nullptr, &child);
+    // Traced too from its start: let go.
+    const auto forked = static_cast<pid_t>(child);
+    if (!changed_within(forked, status)) return -1;
+    ::ptrace(PTRACE_DETACH, forked, nullptr, nullptr);
+    return forked;
+}
+
+// Lets a traced fork return and stops the process at its next system call: for the template, the
+// first after it has recorded the child.
+bool on_to_the_next_system_call(pid_t traced) {
+    int status = 0;
+    for (int stop = 0; stop < 2; ++stop) {
+        if (::ptrace(PTRACE_SYSCALL, traced, nullptr, nullptr) != 0 ||
+            !changed_within(traced, status) || !WIFSTOPPED(status))
+            return false;
+    }
+    return true;
+}
+
+// Ends a traced process and takes its end, which its tracer is told first.
+void kill_traced(pid_t traced) {
+    ::kill(traced, SIGKILL);
+    int status = 0;
+    changed_within(traced, status);
+}
+
+// A template this test drives by hand as the runner does, with its journal mapped here too, and
+// traced: it stops inside each fork, so that it can be killed at a chosen point after.
+struct TracedTemplate {
+    const FixtureDir& dir;
+    int socket = -1;
+    int report[2] = {-1, -1};
+    runner::child_wire::JournalEntry* journal = nullptr;
+    pid_t pid = -1;
+
+    explicit TracedTemplate(const FixtureDir& fixture_dir) : dir(fixture_dir) {
+        using namespace runner::child_wire;
         int sockets[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        const int journal_fd = ::memfd_create("journal", MFD_CLOEXEC);
+        EXPECT_EQ(::ftruncate(journal_fd, sizeof(JournalEntry)), 0);
+        journal = static_cast<JournalEntry*>(::mmap(
+            nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED, journal_fd, 0));
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        const pid_t template_pid = ::fork();
-        ASSERT_GE(template_pid, 0);
-        if (template_pid == 0) {
-            ::dup2(sockets[1], report_fd_in_child);
+        pid = ::fork();
+        if (pid == 0) {
+            // Above the numbers they take, so that neither overwrites the other on its way.
+            const int socket_copy = ::fcntl(sockets[1], F_DUPFD, 10);
+            const int journal_copy = ::fcntl(journal_fd, F_DUPFD, 10);
+            ::dup2(socket_copy, report_fd_in_child);
+            ::dup2(journal_copy, journal_fd_in_template);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
             const std::string dir_variable = "HOSTILE_FIXTURE_DIR=" + dir.path;
-            const std::string channel = "MIRREL_TEST_CHILD_REPORT=" +
-                                        std::string(template_channel_prefix) +
-                                        channel_text(::getppid(), false);
+            const std::string channel =
+                "MIRREL_TEST_CHILD_REPORT=" + std::string(template_channel_prefix) +
+                channel_text(::getppid(), false) + "," + std::to_string(journal_fd_in_template);
             char* argv[] = {const_cast<char*>(fixture.c_str()), nullptr};
             char* envp[] = {const_cast<char*>(dir_variable.c_str()),
                             const_cast<char*>(channel.c_str()), nullptr};
@@ -231,49 +268,104 @@ TEST(HostileTests, AForkedChildRunsItsTestOnlyOnceItsRunnerHasItsAnswer) {
             ::_exit(127);
         }
         ::close(sockets[1]);
-        pollfd readable{sockets[0], POLLIN, 0};
-        ASSERT_EQ(::poll(&readable, 1, 30'000), 1);
-        char ready = 0;
-        ASSERT_EQ(::read(sockets[0], &ready, 1), 1);
-        ASSERT_EQ(ready, template_ready);
-        if (!taken) ::shutdown(sockets[0], SHUT_RD);
-
-        int report[2];
-        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
-        // Its place in the fixture's registry, which holds the tests in name order.
-        const std::string request = framed(
-            encode_request({fixture, "publishes_that_it_ran"},
-                           {{"MIRREL_TEST_CHILD_ENTRY", "12"},
-                            {"MIRREL_TEST_CHILD_REPORT", channel_text(::getpid(), false)},
-                            {"HOSTILE_FIXTURE_DIR", dir.path}}));
-        const int descriptors[request_descriptors] = {null, null, report[1]};
-        ASSERT_TRUE(send_message(sockets[0], request, descriptors));
-        ::close(report[1]);
+        ::close(journal_fd);
         ::close(null);
-        std::int64_t answer = 0;
-        if (taken) {
-            ASSERT_EQ(::recv(sockets[0], &answer, sizeof answer, MSG_WAITALL),
-                      static_cast<ssize_t>(sizeof answer));
-        }
-        // The template ends with its connection; the child it forked is this process's too.
-        ::close(sockets[0]);
-        const std::map<pid_t, int> ended = reap_all_children();
-        ::close(report[0]);
+        socket = sockets[0];
+        EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    }
 
-        ASSERT_EQ(ended.size(), 2u) << taken;
-        ASSERT_TRUE(ended.contains(template_pid)) << taken;
-        const auto [child, status] = *std::find_if(
-            ended.begin(), ended.end(), [&](const auto& end) { return end.first != template_pid; });
+    ~TracedTemplate() {
+        ::close(socket);
+        ::close(report[0]);
+        ::munmap(journal, sizeof *journal);
+    }
+
+    // Once it serves: traced from here, every fork it makes stopping it.
+    bool serving() {
+        pollfd readable{socket, POLLIN, 0};
+        char ready = 0;
+        return ::poll(&readable, 1, 30'000) == 1 && ::read(socket, &ready, 1) == 1 &&
+               ready == runner::child_wire::template_ready &&
+               ::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACEFORK) == 0;
+    }
+
+    // Asks for the test that publishes its pid when it runs: the child's pid, the template stopped
+    // inside the fork.
+    pid_t fork_stopped() {
+        using namespace runner::child_wire;
+        // Its place in the fixture's registry, which holds the tests in name order.
+        const std::string request =
+            framed(encode_request({fixture, "publishes_that_it_ran"},
+                                  {{"MIRREL_TEST_CHILD_ENTRY", "13"},
+                                   {"MIRREL_TEST_CHILD_REPORT", channel_text(::getpid(), false)},
+                                   {"HOSTILE_FIXTURE_DIR", dir.path}}));
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int descriptors[request_descriptors] = {null, null, report[1]};
+        const bool sent = send_message(socket, request, descriptors);
+        ::close(null);
+        ::close(report[1]);
+        return sent ? child_of_traced_fork(pid) : -1;
+    }
+};
+
+// A template killed inside the fork of a child, before it could record it: the child runs
+// nothing. Killed once it has recorded the child, before its answer: the child runs its test,
+// and the journal names it, for the runner to watch.
+TEST(HostileTests, AForkedChildRunsItsTestOnlyOnceItsTemplateHasRecordedIt) {
+    using namespace runner::child_wire;
+    for (const bool recorded : {false, true}) {
+        const FixtureDir dir;
+        TracedTemplate traced(dir);
+        ASSERT_TRUE(traced.serving()) << recorded;
+        const pid_t child = traced.fork_stopped();
+        ASSERT_GT(child, 0) << recorded;
+        if (recorded) {
+            ASSERT_TRUE(on_to_the_next_system_call(traced.pid));
+        }
+        kill_traced(traced.pid);
+        int status = 0;
+        ASSERT_TRUE(child_process::wait_within(child, status)) << recorded;
+
+        const std::uint64_t entry = traced.journal->load();
         const std::vector<pid_t> ran = pids_in(dir / "ran");
-        if (taken) {
-            EXPECT_EQ(answer, child);
+        if (recorded) {
+            EXPECT_EQ(journal_request(entry), 1u);
+            EXPECT_EQ(journal_child(entry), child);
             EXPECT_EQ(ran, std::vector<pid_t>{child});
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         } else {
+            EXPECT_EQ(entry, 0u);
             EXPECT_TRUE(ran.empty()) << ran.size();
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << status;
         }
     }
+}
+
+// The template killed once it has recorded a child, before its answer: the runner learns of the
+// child from the journal and watches it like any other. Its test runs once, and the run says
+// that the template went.
+TEST(HostileTests, AChildWhoseTemplateEndedBeforeAnsweringRunsOnceAndIsWatched) {
+    const FixtureDir dir;
+    std::vector<std::string> env = isolated;
+    env.push_back("HOSTILE_FIXTURE_DIR=" + dir.path);
+    Background runner({fixture, "--test-threads", "1", "--exact",
+                       "a_waits_until_the_template_is_traced", "publishes_that_it_ran"},
+                      env);
+    const pid_t template_pid = pid_at(wait_for_line(dir / "template_known"), 0);
+    ASSERT_GT(template_pid, 0);
+    ASSERT_EQ(::ptrace(PTRACE_SEIZE, template_pid, nullptr, PTRACE_O_TRACEFORK), 0);
+    ::close(::open((dir / "traced").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    const pid_t child = child_of_traced_fork(template_pid);
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(on_to_the_next_system_call(template_pid));
+    kill_traced(template_pid);
+
+    const int status = runner.wait();
+    const std::string out = read_file(runner.out_path);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << out;
+    EXPECT_NE(out.find("test result: ok. 2 passed; 0 failed;"), std::string::npos) << out;
+    EXPECT_EQ(pids_in(dir / "ran").size(), 1u);
+    EXPECT_NE(read_file(runner.err_path).find("note: the template process"), std::string::npos);
 }
 
 }  // namespace

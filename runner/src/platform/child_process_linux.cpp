@@ -8,8 +8,9 @@
 // the pipes the runner made (SCM_RIGHTS), and clones itself with CLONE_PARENT, so that the child
 // is the runner's own: the runner makes and reads every pipe and reaps every child in one wait
 // loop, as for a child it started itself, and the template never holds a read end or a child.
-// The child itself answers the request with its pid before it may run its test: the runner
-// knows every child that runs a test, whatever becomes of the template meanwhile.
+// The template records each child in a journal the runner shares before it answers, and a child
+// runs nothing until it is recorded: a runner that loses its template mid-request learns there of
+// the child it forked (child_wire_linux.hpp).
 // When the program started a thread before main (the template refuses then), or the template has
 // died, children are started afresh with posix_spawn. The template's own side is in
 // fork_template_linux.cpp, what passes between them in child_wire_linux.*.
@@ -25,6 +26,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -74,10 +76,11 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
-// Moves the descriptor above those a child's are arranged on (dup2 onto its own number would keep
-// close-on-exec set, and a descriptor copied later must not be overwritten first).
+// Moves the descriptor above those a child's or the template's are arranged on (dup2 onto its
+// own number would keep close-on-exec set, and a descriptor copied later must not be overwritten
+// first).
 int moved_above_child_fds(int fd) {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, image_fd_in_child + 1);
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, journal_fd_in_template + 1);
     ::close(fd);
     return copy;
 }
@@ -156,6 +159,7 @@ struct StartedStreams {
     int output = -1;              // standard output and standard error, when captured
     bool output_to_null = false;  // standard output to /dev/null (standard error stays)
     int channel = -1;             // the descriptor it finds at report_fd_in_child
+    int journal = -1;             // the template's journal, at journal_fd_in_template
 };
 
 // A process started or forked: its pid, or why it could not be (an error number).
@@ -184,6 +188,8 @@ Started spawn_image(int image, const std::vector<std::string>& args,
     // The image through a descriptor the child keeps across exec: a tool that runs the program
     // (valgrind's launcher) opens it again by that name after the exec.
     if (image >= 0) posix_spawn_file_actions_adddup2(&actions, image, image_fd_in_child);
+    if (streams.journal >= 0)
+        posix_spawn_file_actions_adddup2(&actions, streams.journal, journal_fd_in_template);
     const std::string program =
         image >= 0 ? "/proc/self/fd/" + std::to_string(image_fd_in_child) : "/proc/self/exe";
 
@@ -276,6 +282,8 @@ struct ChildProcesses::State {
         int socket = -1;
         Clock::time_point waiting_since;   // since its start, or since the request it is answering
         std::optional<TemplateLoss> lost;  // why it is gone, when it went while serving
+        JournalEntry* journal = nullptr;   // shared with it; kept after it is gone
+        std::uint32_t requests = 0;        // sent to it, counted as it counts them
     };
     enum class Wait { ready, timed_out, failed };
 
@@ -296,6 +304,7 @@ struct ChildProcesses::State {
 
     ~State() {
         end_template();
+        if (forks.journal != nullptr) ::munmap(forks.journal, sizeof(JournalEntry));
         end_children();
         ending_signals::defer_to(-1);
         ::sigaction(SIGCHLD, &child_action_before, nullptr);
@@ -382,15 +391,40 @@ struct ChildProcesses::State {
         return std::nullopt;
     }
 
+    // The journal the template records its children in, mapped here; its descriptor for the
+    // template, or -1 when there can be none (no template then).
+    int make_journal() {
+        int fd = ::memfd_create("test-template journal", MFD_CLOEXEC);
+        if (fd < 0) return -1;
+        fd = moved_above_child_fds(fd);
+        void* mapped = MAP_FAILED;
+        if (fd >= 0 && ::ftruncate(fd, sizeof(JournalEntry)) == 0) {
+            mapped =
+                ::mmap(nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        }
+        if (mapped == MAP_FAILED) {
+            close_fd(fd);
+            return -1;
+        }
+        forks.journal = static_cast<JournalEntry*>(mapped);
+        return fd;
+    }
+
     // Starts the template; it answers later, when a child is to be forked.
     void start_template(const ChildCommand& command) {
         forks.stage = Template::Stage::unavailable;
+        int journal = make_journal();
+        if (journal < 0) return;
         int sockets[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+            close_fd(journal);
+            return;
+        }
         ::fcntl(sockets[0], F_SETFL, O_NONBLOCK);
         if (sockets[1] == report_fd_in_child) sockets[1] = moved_above_child_fds(sockets[1]);
-        const std::string channel =
-            std::string(template_channel_prefix) + channel_text(::getpid(), image >= 0);
+        const std::string channel = std::string(template_channel_prefix) +
+                                    channel_text(::getpid(), image >= 0) + "," +
+                                    std::to_string(journal_fd_in_template);
         const std::vector<std::string> args{command.args.empty() ? std::string("tests")
                                                                  : command.args.front()};
         // Its standard output goes nowhere: nothing the program's start-up prints may reach the
@@ -398,9 +432,11 @@ struct ChildProcesses::State {
         StartedStreams streams;
         streams.output_to_null = true;
         streams.channel = sockets[1];
+        streams.journal = journal;
         const auto started = spawn_image(
             image, args, environment_with({{command.report_channel_variable, channel}}), streams);
         ::close(sockets[1]);
+        close_fd(journal);
         if (started.pid <= 0) {
             ::close(sockets[0]);
             return;
@@ -436,8 +472,10 @@ struct ChildProcesses::State {
             return;
         }
         // A program that starts a thread before main cannot be forked safely: it is started
-        // afresh for each test, as documented. Anything else is a template that died.
-        const bool refused = waited == Wait::ready && answer == template_has_threads;
+        // afresh for each test, as documented; so is one that cannot share the journal.
+        // Anything else is a template that died.
+        const bool refused = waited == Wait::ready &&
+                             (answer == template_has_threads || answer == template_without_journal);
         const ChildEnd end = end_template();
         if (!refused) forks.lost = TemplateLoss{TemplateLoss::Why::ended, end, {}, false, 0};
     }
@@ -462,6 +500,7 @@ struct ChildProcesses::State {
         // The request and its answer are the template's time: its limit counts from here.
         forks.waiting_since = Clock::now();
         const Clock::time_point limit = forks.waiting_since + template_answer_limit;
+        ++forks.requests;
         std::string_view unsent = request;
         std::span<const int> unsent_descriptors = descriptors;
         std::int64_t answer = 0;
@@ -487,38 +526,35 @@ struct ChildProcesses::State {
             if (waited == Wait::ready) break;
             if (waited == Wait::failed) {
                 forks.lost = TemplateLoss{TemplateLoss::Why::ended, end_template(), {}, false, 0};
-                return std::nullopt;
+                return child_of_lost_request(unsent.empty());
             }
             // A request cannot be taken back once begun: a template that is slow rather than
             // stopped is waited for until its limit, which is short beside any test's.
             const bool stopped = is_stopped(forks.pid);
             if (stopped || Clock::now() >= limit) {
-                const bool answered_late = take_late_answer(answer, answered);
                 give_up_template(TemplateLoss::Why::did_not_answer, stopped);
-                if (!answered_late) return std::nullopt;
-                break;
+                return child_of_lost_request(unsent.empty());
             }
         }
-        // A child answers with its pid once it leads a group of its own.
         if (answer <= 0) return Started{0, static_cast<int>(-answer)};
-        return Started{static_cast<pid_t>(answer), 0};
+        return started_from_template(static_cast<pid_t>(answer));
     }
 
-    // Stops taking answers from a template given up on, and takes one that came before: a child
-    // whose answer is in the socket runs its test, and must be known. Any later one is refused,
-    // and its child ends having run nothing.
-    bool take_late_answer(std::int64_t& answer, std::size_t& answered) {
-        ::shutdown(forks.socket, SHUT_RD);
-        while (answered < sizeof answer) {
-            const ssize_t n = ::recv(forks.socket, reinterpret_cast<char*>(&answer) + answered,
-                                     sizeof answer - answered, MSG_DONTWAIT);
-            if (n > 0) {
-                answered += static_cast<std::size_t>(n);
-            } else if (n == 0 || errno != EINTR) {
-                return false;
-            }
-        }
-        return answer > 0;
+    static Started started_from_template(pid_t pid) {
+        // The child makes itself a group leader too; whichever comes first, the group exists
+        // before the runner may have to end it.
+        ::setpgid(pid, pid);
+        return Started{pid, 0};
+    }
+
+    // The template has ended with this request unanswered: the child it forked for it, when its
+    // journal records one, runs its test and is the runner's to watch like any other. None when
+    // the request never reached it whole.
+    std::optional<Started> child_of_lost_request(bool request_sent) const {
+        if (!request_sent || forks.journal == nullptr) return std::nullopt;
+        const std::uint64_t entry = forks.journal->load(std::memory_order_acquire);
+        if (journal_request(entry) != forks.requests) return std::nullopt;
+        return started_from_template(journal_child(entry));
     }
 
     // Reaps the template if it has died meanwhile (with no request of its own to tell), so that
@@ -535,7 +571,7 @@ struct ChildProcesses::State {
         char answer = 0;
         const bool refused = forks.stage == Template::Stage::starting &&
                              ::recv(forks.socket, &answer, 1, MSG_DONTWAIT) == 1 &&
-                             answer == template_has_threads;
+                             (answer == template_has_threads || answer == template_without_journal);
         forks.pid = 0;
         close_fd(forks.socket);
         forks.stage = Template::Stage::unavailable;
@@ -702,9 +738,9 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
             close_fd(report->read);
             if (output) close_fd(output->read);
         }
-        // The template is gone: whatever it may have forked for this request before it went
-        // finds its channel closed and ends without running the test; the child is started
-        // afresh with channels of its own.
+        // The template is gone and forked no child for this request that runs (one it forked
+        // but did not record ends without running the test): the child is started afresh with
+        // channels of its own.
         if (!started) continue;
         if (started->pid <= 0) return start_failure("cannot start a child process", started->error);
         State::Child child;

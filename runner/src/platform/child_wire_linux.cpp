@@ -110,15 +110,21 @@ bool send_message(int socket, std::string_view bytes, std::span<const int> descr
     return true;
 }
 
-std::optional<ReceivedFrame> receive_frame(int socket) {
-    ReceivedFrame frame;
+void FrameDescriptors::close_all() {
+    for (std::size_t i = 0; i < count; ++i) ::close(fds[i]);
+    count = 0;
+}
+
+std::optional<std::string_view> receive_frame(int socket, std::string& buffer,
+                                              FrameDescriptors& descriptors) {
+    descriptors.count = 0;
     // A request usually comes whole in one read; a longer one is read on into its full size.
-    std::string bytes(4096, '\0');
+    if (buffer.size() < sizeof(std::uint32_t)) buffer.resize(4096);
     std::size_t got = 0;
     std::size_t wanted = sizeof(std::uint32_t);
     bool sized = false;
     for (;;) {
-        iovec io{bytes.data() + got, bytes.size() - got};
+        iovec io{buffer.data() + got, buffer.size() - got};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * request_descriptors)] = {};
         msghdr message{};
         message.msg_iov = &io;
@@ -134,26 +140,30 @@ std::optional<ReceivedFrame> receive_frame(int socket) {
             for (std::size_t i = 0; i < count; ++i) {
                 int fd = -1;
                 std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                frame.descriptors.push_back(fd);
+                if (descriptors.count < request_descriptors) {
+                    descriptors.fds[descriptors.count++] = fd;
+                } else {
+                    ::close(fd);
+                    descriptors.excess = true;
+                }
             }
         }
         if (received <= 0 || (message.msg_flags & MSG_CTRUNC) != 0) {
-            for (const int fd : frame.descriptors) ::close(fd);
+            descriptors.close_all();
             return std::nullopt;
         }
         got += static_cast<std::size_t>(received);
         if (!sized && got >= sizeof(std::uint32_t)) {
             std::uint32_t size = 0;
-            std::memcpy(&size, bytes.data(), sizeof size);
+            std::memcpy(&size, buffer.data(), sizeof size);
             wanted = sizeof size + size;
             sized = true;
-            if (bytes.size() < wanted) bytes.resize(wanted);
+            if (buffer.size() < wanted) buffer.resize(wanted);
         }
         if (sized && got >= wanted) break;
     }
     // The runner sends one request and waits for its answer: nothing follows it yet.
-    frame.bytes = bytes.substr(sizeof(std::uint32_t), wanted - sizeof(std::uint32_t));
-    return frame;
+    return std::string_view(buffer).substr(sizeof(std::uint32_t), wanted - sizeof(std::uint32_t));
 }
 
 }  // namespace runner::child_wire

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -16,15 +17,19 @@
 
 namespace runner::child_wire {
 
-// The descriptors the report channel and the program's image have in every child.
+// The descriptors the report channel and the program's image have in every child, and the
+// journal in the template.
 constexpr int report_fd_in_child = 3;
 constexpr int image_fd_in_child = 4;
+constexpr int journal_fd_in_template = 5;
 
-// What a child finds in its report channel variable: "REPORT_FD,RUNNER_PID,IMAGE_FD".
+// What a child finds in its report channel variable: "REPORT_FD,RUNNER_PID,IMAGE_FD"; the
+// template's also names its journal: "…,JOURNAL_FD".
 struct ChannelWords {
     int report_fd = -1;
     pid_t runner = 0;
-    int image_fd = -1;  // -1 when the child was not started from an image descriptor
+    int image_fd = -1;    // -1 when the child was not started from an image descriptor
+    int journal_fd = -1;  // the template's only
 };
 
 inline std::string channel_text(pid_t runner, bool with_image) {
@@ -36,19 +41,21 @@ inline std::optional<ChannelWords> channel_words(std::string_view channel) {
     ChannelWords words;
     const char* at = channel.data();
     const char* end = channel.data() + channel.size();
-    // Each number is followed by a comma, the last by the end.
-    auto number = [&](auto& into, bool last) {
+    // Each number is followed by a comma, or by the end where it may be the last.
+    auto number = [&](auto& into, bool may_be_last) {
         const auto parsed = std::from_chars(at, end, into);
         if (parsed.ec != std::errc()) return false;
         at = parsed.ptr;
-        if (last) return at == end;
-        if (at == end || *at != ',') return false;
+        if (at == end) return may_be_last;
+        if (*at != ',') return false;
         ++at;
         return true;
     };
     if (!number(words.report_fd, false) || !number(words.runner, false) ||
         !number(words.image_fd, true))
         return std::nullopt;
+    if (at == end) return words;
+    if (!number(words.journal_fd, true) || at != end) return std::nullopt;
     return words;
 }
 
@@ -56,12 +63,31 @@ inline std::optional<ChannelWords> channel_words(std::string_view channel) {
 // socket (a stream): "template:SOCKET_FD,RUNNER_PID,IMAGE_FD". It first says whether it can serve;
 // then each request (the child's arguments and variables, framed by their size, with the
 // descriptors of its standard output, standard error and report channel on its first byte) is
-// answered in eight bytes: by the child forked for it with its pid, or by the template with the
-// error number, negated. No size is fixed:
+// answered with the child's pid or the error number, negated, in eight bytes. No size is fixed:
 // a request is as long as its test's name makes it.
 constexpr std::string_view template_channel_prefix = "template:";
 constexpr char template_ready = 'R';
 constexpr char template_has_threads = 'T';
+constexpr char template_without_journal = 'J';
+
+// The journal: memory the runner shares with its template, where the template records each child
+// the moment it has forked it, before it answers. A child runs nothing until it finds itself
+// recorded, and a runner that loses its template while a request is unanswered reads there which
+// child it forked, if any: no child runs a test its runner cannot know of, whatever becomes of
+// the template, and no child waits for the runner to say so. One word: the request's number
+// (counted from 1 by both sides, every request sent) above the child's pid.
+using JournalEntry = std::atomic<std::uint64_t>;
+static_assert(JournalEntry::is_always_lock_free);
+
+inline std::uint64_t journal_entry(std::uint32_t request, pid_t child) {
+    return (std::uint64_t{request} << 32) | static_cast<std::uint32_t>(child);
+}
+inline std::uint32_t journal_request(std::uint64_t entry) {
+    return static_cast<std::uint32_t>(entry >> 32);
+}
+inline pid_t journal_child(std::uint64_t entry) {
+    return static_cast<pid_t>(static_cast<std::uint32_t>(entry));
+}
 
 // The descriptors a request carries: the child's standard output, standard error and report
 // channel, in that order.
@@ -89,12 +115,20 @@ long send_some(int socket, std::string_view bytes, std::span<const int> descript
 // Sends one whole message, waiting as long as it takes; false when it could not be sent whole.
 bool send_message(int socket, std::string_view bytes, std::span<const int> descriptors);
 
-// Receives one framed request and the descriptors that came with it, waiting as long as it
-// takes. Empty at the end of the stream or on an error.
-struct ReceivedFrame {
-    std::string bytes;
-    std::vector<int> descriptors;
+// The descriptors that came with a frame: those a request carries at most; any more are closed.
+struct FrameDescriptors {
+    int fds[request_descriptors] = {-1, -1, -1};
+    std::size_t count = 0;
+    bool excess = false;
+    bool as_a_request_carries() const { return count == request_descriptors && !excess; }
+    void close_all();
 };
-std::optional<ReceivedFrame> receive_frame(int socket);
+
+// Receives one framed request into `buffer`, which grows as a request needs and is kept from one
+// call to the next (a template forks after each request: memory it touches anew is memory it
+// copies from its child), with the descriptors that came with it. The request's bytes within
+// `buffer`; empty at the end of the stream or on an error, its descriptors closed.
+std::optional<std::string_view> receive_frame(int socket, std::string& buffer,
+                                              FrameDescriptors& descriptors);
 
 }  // namespace runner::child_wire

@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,29 +74,59 @@ void keep_standard_descriptors_open() {
     }
 }
 
-bool reply(int socket, std::int64_t answer) {
-    return send_message(
-        socket, std::string_view(reinterpret_cast<const char*>(&answer), sizeof answer), {});
+void reply(int socket, std::int64_t answer) {
+    send_message(socket, std::string_view(reinterpret_cast<const char*>(&answer), sizeof answer),
+                 {});
 }
 
-// In the child just forked: it takes the program's name, leads a process group of its own and
-// answers the runner's request with its own pid; then the runner's descriptors become its
-// standard output, standard error and report channel (replacing the template's socket), and its
-// variables are set.
-//
-// The child answers, not the template, so that it never runs a test its runner does not know of
-// and need not wait to be told that its runner does: once the answer is in the runner's socket
-// the runner reads it, even from a template it has given up on (it stops reading first, so that
-// an answer is either taken or refused here). One that cannot answer ends having run nothing.
-std::vector<std::string> become_child(Request request, const int (&descriptors)[3], int socket) {
+// The journal the runner shares, mapped; null when it cannot be.
+JournalEntry* map_journal(int fd) {
+    if (fd < 0) return nullptr;
+    void* mapped = ::mmap(nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return mapped == MAP_FAILED ? nullptr : static_cast<JournalEntry*>(mapped);
+}
+
+// Who forked this child and for which request: what it needs to find itself in the journal.
+struct Origin {
+    const JournalEntry* journal;
+    std::uint32_t request;
+    pid_t template_pid;
+    pid_t runner;
+};
+
+// In the child: returns once the template has recorded it, which the template does the moment
+// the fork returns to it, long before the child gets here. A template gone without recording
+// it (killed or stopped in between, and then ended by the runner) leaves a child its runner
+// cannot know of: it ends having run nothing.
+void await_record(const Origin& origin) {
+    for (;;) {
+        const std::uint32_t recorded =
+            journal_request(origin.journal->load(std::memory_order_acquire));
+        // Later requests are recorded over this one only after it was.
+        if (static_cast<std::int32_t>(recorded - origin.request) >= 0) return;
+        if (::kill(origin.template_pid, 0) != 0 || ::getppid() != origin.runner)
+            std::_Exit(exit_failure);
+        const timespec pause{0, 200'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+// In the child just forked: it takes the program's name, waits until the template has recorded
+// it, and leads a process group of its own; the runner's descriptors become its standard output,
+// standard error and report channel (replacing the template's socket), and its variables are set.
+std::vector<std::string> become_child(Request request, const int (&descriptors)[3], int socket,
+                                      const Origin& origin) {
     // First of all, so that no process but the template is ever seen under its name.
     if (!request.args.empty()) {
+        // Without allocating: each page the heap touches here is one more the child copies.
         const std::string& program = request.args.front();
-        ::prctl(PR_SET_NAME, program.substr(program.find_last_of('/') + 1).c_str());
+        ::prctl(PR_SET_NAME, program.c_str() + (program.find_last_of('/') + 1));
     }
-    // Before the answer, so that the runner can end the group from the moment it knows the pid.
+    await_record(origin);
+    // Only the template writes there.
+    ::munmap(const_cast<JournalEntry*>(origin.journal), sizeof(JournalEntry));
     ::setpgid(0, 0);
-    if (!reply(socket, ::getpid())) std::_Exit(exit_failure);
     ::dup2(descriptors[0], STDOUT_FILENO);
     ::dup2(descriptors[1], STDERR_FILENO);
     ::dup2(descriptors[2], report_fd_in_child);
@@ -129,28 +161,43 @@ std::optional<std::vector<std::string>> serve_as_template(std::string_view chann
         send_message(socket, std::string_view(&template_has_threads, 1), {});
         std::_Exit(0);
     }
+    JournalEntry* const journal = map_journal(words->journal_fd);
+    if (journal == nullptr) {
+        send_message(socket, std::string_view(&template_without_journal, 1), {});
+        std::_Exit(0);
+    }
     if (!send_message(socket, std::string_view(&template_ready, 1), {})) std::_Exit(0);
 
+    const pid_t template_pid = ::getpid();
+    std::uint32_t requests = 0;
+    // Each request is taken into the same memory and decoded by its child: after each fork the
+    // template touches as few pages as it can, since each page it shares with a child that it
+    // writes is copied.
+    std::string buffer(1 << 16, '\0');
     for (;;) {
-        std::optional<ReceivedFrame> frame = receive_frame(socket);
+        FrameDescriptors received;
+        const std::optional<std::string_view> frame = receive_frame(socket, buffer, received);
         // The runner is done with it (or gone).
         if (!frame) std::_Exit(0);
-        std::optional<Request> request;
-        if (frame->descriptors.size() == request_descriptors)
-            request = decode_request(frame->bytes);
-        if (!request) {
-            for (const int fd : frame->descriptors) ::close(fd);
+        ++requests;
+        if (!received.as_a_request_carries()) {
+            received.close_all();
             reply(socket, -EPROTO);
             continue;
         }
-        const int descriptors[request_descriptors] = {frame->descriptors[0], frame->descriptors[1],
-                                                      frame->descriptors[2]};
         const pid_t pid = clone_as_sibling();
-        if (pid == 0) return become_child(std::move(*request), descriptors, socket);
+        if (pid == 0) {
+            // From this process's own copy of the buffer, which the template's next request
+            // leaves as it is.
+            std::optional<Request> request = decode_request(*frame);
+            if (!request) std::_Exit(exit_failure);
+            return become_child(std::move(*request), received.fds, socket,
+                                {journal, requests, template_pid, words->runner});
+        }
         const int error = errno;
-        for (const int fd : frame->descriptors) ::close(fd);
-        // A child answers for itself.
-        if (pid < 0) reply(socket, -std::int64_t{error});
+        if (pid > 0) journal->store(journal_entry(requests, pid), std::memory_order_release);
+        received.close_all();
+        reply(socket, pid > 0 ? std::int64_t{pid} : -std::int64_t{error});
     }
 }
 
