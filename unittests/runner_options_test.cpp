@@ -709,7 +709,7 @@ TEST(EnvironmentTable, ReadingsKeepTheirReasons) {
               problem(Kind::not_a_time_threshold, Variable::time_doctest, "5"));
     EXPECT_EQ(read("TEST_TIMEOUT", "0.5").host_time_budget, std::chrono::nanoseconds(500'000'000));
     EXPECT_EQ(read("MIRREL_TEST_TIMEOUT", "0").test_timeout,
-              problem(Kind::not_a_time_limit, Variable::test_timeout, "0"));
+              problem(Kind::not_a_duration, Variable::test_timeout, "0"));
     // The gate is a presence: even "0" opens it. Switches are off only for "0".
     EXPECT_TRUE(read("MIRREL_TEST_UNSTABLE", "0").unstable);
     EXPECT_FALSE(read("MIRREL_TEST_ISOLATE", "0").isolate);

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "capture/test_output.hpp"
+#include "execute/durations.hpp"
 #include "execute/test_invocation.hpp"
-#include "execute/time_limit.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
 #include "options/options.hpp"
 #include "platform/files.hpp"
@@ -327,7 +327,7 @@ TEST(JunitReport, EveryFailureCarriesTheFirstLineOfItsMessage) {
 
     TestResult too_slow;
     too_slow.test = &plain;
-    too_slow.kind = ResultKind::time_limit_exceeded;
+    too_slow.kind = ResultKind::too_slow;
     EXPECT_NE(junit_document({too_slow})
                   .find("<failure type=\"assert\" message=\"time limit "
                         "exceeded\"/>"),

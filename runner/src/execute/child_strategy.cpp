@@ -10,7 +10,7 @@
 
 #include "execute/child_outcome.hpp"
 #include "execute/child_test.hpp"
-#include "execute/time_limit.hpp"
+#include "execute/durations.hpp"
 #include "platform/signal_names.hpp"
 
 namespace runner {

@@ -63,7 +63,7 @@ ChildFailure raised_failure(std::string message, const std::optional<SourceLocat
 }
 
 // What the test writes reaches the runner as it is written, byte for byte and in the order
-// written across both streams: a crash, an abort, _exit or the end of its time limit loses none
+// written across both streams: a crash, an abort, _exit or the end at its timeout loses none
 // of it. C stdio would otherwise buffer standard output fully on the pipe, and the stream
 // objects keep their own buffers once a program stops syncing them with stdio.
 void write_through_standard_streams() {

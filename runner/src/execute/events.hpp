@@ -17,8 +17,9 @@
 
 namespace runner {
 
-// not_run: the run's time (its host's budget) ran out before the test could start.
-enum class ResultKind { ok, failed, ignored, time_limit_exceeded, not_run };
+// too_slow: passed, but over the too-slow threshold of `--ensure-time`, which fails it. not_run:
+// the run's deadline (its host's time budget) came before the test could start.
+enum class ResultKind { ok, failed, ignored, too_slow, not_run };
 
 struct TestResult {
     const TestDescriptor* test = nullptr;
@@ -61,7 +62,7 @@ struct RunEnd {
     std::chrono::nanoseconds elapsed{0};
     const std::vector<TestResult>& successes;  // filled only when successes are shown
     const std::vector<TestResult>& failures;
-    const std::vector<TestResult>& time_failures;
+    const std::vector<TestResult>& too_slow;
     const std::vector<TestResult>& not_run;
     // Set when exactly one test was selected: the report names it after the summary if it
     // was ignored with a message.

@@ -9,9 +9,9 @@
 
 #include "execute/child_strategy.hpp"
 #include "execute/crash_note.hpp"
+#include "execute/durations.hpp"
 #include "execute/exit_note.hpp"
 #include "execute/thread_strategy.hpp"
-#include "execute/time_limit.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/run_processes.hpp"
@@ -162,7 +162,7 @@ class Executor : public ProcessExitListener {
         hold_.lock();
         starting_ = nullptr;
         if (done) {
-            report(judge_with_time_limit(test, std::move(*done)));
+            report(judge_too_slow(test, std::move(*done)));
             return;
         }
         running_.push_back({id, &test, started, false});
@@ -182,7 +182,7 @@ class Executor : public ProcessExitListener {
         }
     }
 
-    // The first moment something is due: a slow-test notice, a test's time limit, the run's
+    // The first moment something is due: a slow-test notice, a test's timeout, the run's
     // deadline.
     std::optional<Clock::time_point> next_wake() const {
         std::optional<Clock::time_point> earliest = plan_.run_deadline;
@@ -257,7 +257,7 @@ class Executor : public ProcessExitListener {
             stopped.invocation.crash = std::move(note);
             stopped.invocation.elapsed = Clock::now() - running.started;
         }
-        report(judge_with_time_limit(*running.test, std::move(stopped.invocation)));
+        report(judge_too_slow(*running.test, std::move(stopped.invocation)));
     }
 
     void report_unstarted(const SelectedTest& selected) {
@@ -289,15 +289,15 @@ class Executor : public ProcessExitListener {
         if (found == running_.end()) return;
         const TestDescriptor& test = *found->test;
         running_.erase(found);
-        report(judge_with_time_limit(test, std::move(finished.invocation)));
+        report(judge_too_slow(test, std::move(finished.invocation)));
     }
 
-    TestResult judge_with_time_limit(const TestDescriptor& test, Invocation invocation) {
+    TestResult judge_too_slow(const TestDescriptor& test, Invocation invocation) {
         TestResult result = judge(test, std::move(invocation));
         if (result.kind == ResultKind::ok && options_.ensure_time) {
-            const auto limit = options_.time_thresholds.for_type(test.test_type);
-            if (limit && exceeds(result.exec_time, limit->critical))
-                result.kind = ResultKind::time_limit_exceeded;
+            const auto thresholds = options_.time_thresholds.for_type(test.test_type);
+            if (thresholds && exceeds(result.exec_time, thresholds->critical))
+                result.kind = ResultKind::too_slow;
         }
         return result;
     }
@@ -311,7 +311,7 @@ class Executor : public ProcessExitListener {
                 ++counts_.ignored;
                 break;
             case ResultKind::failed:
-            case ResultKind::time_limit_exceeded:
+            case ResultKind::too_slow:
                 ++counts_.failed;
                 if (options_.fail_fast) stop_starting_ = true;
                 break;
@@ -333,8 +333,8 @@ class Executor : public ProcessExitListener {
             case ResultKind::failed:
                 failures_.push_back(std::move(result));
                 break;
-            case ResultKind::time_limit_exceeded:
-                time_failures_.push_back(std::move(result));
+            case ResultKind::too_slow:
+                too_slow_.push_back(std::move(result));
                 break;
             case ResultKind::not_run:
                 not_run_.push_back(std::move(result));
@@ -349,7 +349,7 @@ class Executor : public ProcessExitListener {
                          Clock::now() - run_started_,
                          successes_,
                          failures_,
-                         time_failures_,
+                         too_slow_,
                          not_run_,
                          counts_.total == 1 && only_result_ ? &*only_result_ : nullptr};
         listener_.on_run_end(end);
@@ -385,7 +385,7 @@ class Executor : public ProcessExitListener {
     bool stop_starting_ = false;
     bool time_ran_out_ = false;
     RunCounts counts_;
-    std::vector<TestResult> successes_, failures_, time_failures_, not_run_;
+    std::vector<TestResult> successes_, failures_, too_slow_, not_run_;
     std::optional<TestResult> only_result_;
     std::optional<std::error_code> write_error_;
 };

@@ -34,7 +34,7 @@ struct ExecutionPlan {
 struct ExecutionOutcome {
     RunCounts counts;
     std::optional<std::error_code> write_error;
-    // Tests stopped at their time limit whose threads still run: the program cannot wait for
+    // Tests ended at their timeout whose threads still run: the program cannot wait for
     // them to end.
     std::vector<std::string> left_running;
 };

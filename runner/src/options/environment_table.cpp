@@ -91,7 +91,7 @@ Expected<TimeThreshold, VariableProblem> read_threshold(const VariableEntry& row
 }
 
 // Digits with at most one '.' among them ("30", "0.5", ".5", "5."); digits past nanoseconds are
-// dropped. Empty when the text is no such number or lies outside (0, longest_time_limit].
+// dropped. Empty when the text is no such number or lies outside (0, longest_duration].
 std::optional<std::chrono::nanoseconds> seconds(std::string_view text) {
     constexpr std::int64_t per_second = 1'000'000'000;
     std::int64_t whole = 0;
@@ -109,14 +109,14 @@ std::optional<std::chrono::nanoseconds> seconds(std::string_view text) {
         const int digit = c - '0';
         if (!point) {
             whole = whole * 10 + digit;
-            if (whole > longest_time_limit.count()) return std::nullopt;
+            if (whole > longest_duration.count()) return std::nullopt;
         } else if (scale > 1) {
             scale /= 10;
             fraction += digit * scale;
         }
     }
     const std::chrono::nanoseconds value(whole * per_second + fraction);
-    if (!digits || value <= std::chrono::nanoseconds::zero() || value > longest_time_limit) {
+    if (!digits || value <= std::chrono::nanoseconds::zero() || value > longest_duration) {
         return std::nullopt;
     }
     return value;
@@ -125,7 +125,7 @@ std::optional<std::chrono::nanoseconds> seconds(std::string_view text) {
 Expected<std::chrono::nanoseconds, VariableProblem> read_seconds(const VariableEntry& row,
                                                                  const std::string& value) {
     if (const auto parsed = seconds(value)) return *parsed;
-    return refused(row, Problem::not_a_time_limit, value);
+    return refused(row, Problem::not_a_duration, value);
 }
 
 void fill(EnvironmentSettings& settings, const VariableEntry& row, const std::string& value) {
@@ -182,9 +182,9 @@ std::string describe(const VariableProblem& problem) {
                    "`500,2000`";
         case Problem::warn_after_critical:
             return text + ", the warn time must not exceed the critical time";
-        case Problem::not_a_time_limit:
+        case Problem::not_a_duration:
             return text + ", should be a number of seconds above 0 and at most " +
-                   std::to_string(longest_time_limit.count()) + ", such as `30` or `0.5`";
+                   std::to_string(longest_duration.count()) + ", such as `30` or `0.5`";
     }
     return text;
 }

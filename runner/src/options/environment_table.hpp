@@ -62,7 +62,7 @@ struct VariableProblem {
         not_a_positive_count,  // `number` says why, unless the value was 0 or too large for a count
         not_a_time_threshold,  // not "WARN_MS,CRITICAL_MS"
         warn_after_critical,
-        not_a_time_limit,  // not a number of seconds in (0, longest_time_limit]
+        not_a_duration,  // not a number of seconds in (0, longest_duration]
     };
     Kind kind;
     Variable variable;
@@ -76,9 +76,9 @@ struct VariableProblem {
 template <class T>
 using VariableReading = std::optional<Expected<T, VariableProblem>>;
 
-// The longest time a time limit may give, about 31 years: beyond any run, and far from where a
-// deadline on the steady clock would wrap.
-inline constexpr std::chrono::seconds longest_time_limit{1'000'000'000};
+// The longest duration a variable may give (a timeout, the time budget), about 31 years: beyond any
+// run, and far from where a deadline on the steady clock would wrap.
+inline constexpr std::chrono::seconds longest_duration{1'000'000'000};
 
 // What the environment says, one field per row of the table. Texts are kept as given (UTF-8);
 // whoever uses one as a path converts it.
@@ -123,7 +123,7 @@ enum class Reading {
     number,          // a decimal unsigned 64-bit number
     positive_count,  // a decimal number from 1 to the largest count of this system
     time_threshold,  // "WARN_MS,CRITICAL_MS", two decimal millisecond counts, warn <= critical
-    seconds,         // seconds above 0, a fraction allowed ("30", "0.5"); see longest_time_limit
+    seconds,         // seconds above 0, a fraction allowed ("30", "0.5"); see longest_duration
 };
 
 // The field a row fills; its type follows from the row's reading.

@@ -33,7 +33,7 @@ std::string PrettyReport::result_word(const TestResult& result) const {
             return palette_.paint("ok", Colour::green);
         case ResultKind::failed:
             return palette_.paint("FAILED", Colour::red);
-        case ResultKind::time_limit_exceeded:
+        case ResultKind::too_slow:
             return palette_.paint("FAILED (time limit exceeded)", Colour::red);
         case ResultKind::ignored:
             return palette_.paint(result.message ? "ignored, " + *result.message : "ignored",
@@ -60,8 +60,8 @@ void PrettyReport::on_test_result(const TestResult& result) {
 void PrettyReport::on_run_end(const RunEnd& end) {
     if (options_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
     if (end.counts.failed > 0) write_result_block(out_, "failures", pointers_to(end.failures));
-    if (options_.ensure_time && !end.time_failures.empty()) {
-        write_result_block(out_, "failures (time limit exceeded)", pointers_to(end.time_failures));
+    if (options_.ensure_time && !end.too_slow.empty()) {
+        write_result_block(out_, "failures (time limit exceeded)", pointers_to(end.too_slow));
     }
     if (!end.not_run.empty()) write_name_block(out_, "not run", pointers_to(end.not_run));
     out_ << summary_text(end, palette_) << std::flush;
@@ -85,7 +85,7 @@ void TerseReport::close_line() {
 }
 
 void TerseReport::on_test_result(const TestResult& result) {
-    if (result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded ||
+    if (result.kind == ResultKind::failed || result.kind == ResultKind::too_slow ||
         result.kind == ResultKind::not_run) {
         if (column_ > 0) close_line();
         ++reported_;
@@ -108,7 +108,7 @@ void TerseReport::on_run_end(const RunEnd& end) {
     // Time-limit failures join the ordinary failures here: the terse report has no block for them.
     if (end.counts.failed > 0) {
         std::vector<const TestResult*> failures = pointers_to(end.failures);
-        for (const TestResult& result : end.time_failures) failures.push_back(&result);
+        for (const TestResult& result : end.too_slow) failures.push_back(&result);
         write_result_block(out_, "failures", failures);
     }
     if (!end.not_run.empty()) write_name_block(out_, "not run", pointers_to(end.not_run));

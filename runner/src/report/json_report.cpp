@@ -60,7 +60,7 @@ const char* event_name(ResultKind kind) {
         case ResultKind::ignored:
             return "ignored";
         case ResultKind::failed:
-        case ResultKind::time_limit_exceeded:
+        case ResultKind::too_slow:
             return "failed";
         case ResultKind::not_run:
             return "not_run";
@@ -95,13 +95,12 @@ void JsonReport::on_test_result(const TestResult& result) {
         .text("event", event_name(result.kind));
     if (report_time_ && result.kind != ResultKind::ignored && result.kind != ResultKind::not_run)
         line.seconds("exec_time", result.exec_time);
-    const bool failed =
-        result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded;
+    const bool failed = result.kind == ResultKind::failed || result.kind == ResultKind::too_slow;
     if (result.output && !result.output->empty() &&
         (failed || (show_output_ && result.kind == ResultKind::ok))) {
         line.text("stdout", *result.output);
     }
-    if (result.kind == ResultKind::time_limit_exceeded) {
+    if (result.kind == ResultKind::too_slow) {
         line.text("reason", "time limit exceeded");
     } else if (result.message) {
         line.text("message", *result.message);

@@ -30,7 +30,7 @@ std::string_view first_line(std::string_view text) {
 }
 
 std::string_view failure_message(const TestResult& result) {
-    if (result.kind == ResultKind::time_limit_exceeded) return "time limit exceeded";
+    if (result.kind == ResultKind::too_slow) return "time limit exceeded";
     if (result.message) return first_line(*result.message);
     if (result.raised_failure) return first_line(*result.raised_failure);
     return {};
@@ -40,8 +40,7 @@ std::string_view failure_message(const TestResult& result) {
 
 void JunitReport::on_test_result(const TestResult& result) {
     TestResult kept = result;
-    const bool failed =
-        result.kind == ResultKind::failed || result.kind == ResultKind::time_limit_exceeded;
+    const bool failed = result.kind == ResultKind::failed || result.kind == ResultKind::too_slow;
     if (!failed) kept.output.reset();
     cases_.push_back(std::move(kept));
 }
@@ -65,7 +64,7 @@ void JunitReport::write_case(const TestResult& result) {
                  << "\"/></testcase>";
             return;
         case ResultKind::failed:
-        case ResultKind::time_limit_exceeded:
+        case ResultKind::too_slow:
             break;
     }
     out_ << "><failure type=\"assert\" message=\"" << xml_escape(failure_message(result)) << "\"";

@@ -27,7 +27,7 @@ void LogFileReport::on_test_result(const TestResult& result) {
             out_ << "failed";
             if (result.message) out_ << ": " << debugrepr::escape_for_message(*result.message);
             break;
-        case ResultKind::time_limit_exceeded:
+        case ResultKind::too_slow:
             out_ << "failed (time limit exceeded)";
             break;
         case ResultKind::not_run:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "execute/time_limit.hpp"
+#include "execute/durations.hpp"
 
 namespace runner {
 

@@ -1,9 +1,12 @@
 #pragma once
 
-// Comparisons of a test's execution time with a threshold in milliseconds. A threshold may be
-// anything the environment accepts (up to the largest 64-bit count of milliseconds), far beyond
-// what a count of nanoseconds can hold: converting it would wrap, so these compare without
-// converting what cannot be converted.
+// The run's three durations and their texts: a test's time against the `--ensure-time` and colour
+// thresholds (too slow), the timeout that ends a test, and the run's deadline (from its host's
+// time budget).
+//
+// A threshold is in milliseconds and may be anything the environment accepts (up to the largest
+// 64-bit count of milliseconds), far beyond what a count of nanoseconds can hold: converting it
+// would wrap, so these compare without converting what cannot be converted.
 
 #include <algorithm>
 #include <chrono>
@@ -33,13 +36,13 @@ constexpr bool reaches(std::chrono::nanoseconds elapsed, std::chrono::millisecon
     return compare_time(elapsed, threshold) >= 0;
 }
 
-// Whether `elapsed` is over `threshold` (the time limit).
+// Whether `elapsed` is over `threshold` (too slow, under `--ensure-time`).
 constexpr bool exceeds(std::chrono::nanoseconds elapsed, std::chrono::milliseconds threshold) {
     return compare_time(elapsed, threshold) > 0;
 }
 
-// How long before the end of the host's time budget the run stops its tests, so that the reports
-// are written whole inside the budget: a tenth of it, at most five seconds.
+// How long before its deadline the run stops its tests, so that the reports are written whole
+// inside the host's time budget: a tenth of the budget, at most five seconds.
 constexpr std::chrono::nanoseconds report_margin(std::chrono::nanoseconds budget) {
     return std::min<std::chrono::nanoseconds>(budget / 10, std::chrono::seconds(5));
 }
@@ -56,18 +59,18 @@ inline std::string seconds_text(std::chrono::nanoseconds duration) {
     return text + "." + digits;
 }
 
-// The failure note of a test stopped at its time limit.
+// The failure note of a test ended at its timeout.
 inline std::string timed_out_text(std::chrono::nanoseconds limit) {
     return "timed out after " + seconds_text(limit) + " s";
 }
 
-// The failure note of a test stopped when the run's time ran out, after running `elapsed`.
+// The failure note of a test ended at the run's deadline, after running `elapsed`.
 inline std::string run_out_of_time_text(std::chrono::nanoseconds elapsed) {
     return timed_out_text(std::chrono::round<std::chrono::milliseconds>(elapsed)) +
            ": the run's time ran out";
 }
 
-// The note of a test the run had no time left to start.
+// The note of a test the run's deadline left no time to start.
 inline constexpr std::string_view not_run_text = "the run's time ran out";
 
 }  // namespace runner
