@@ -20,7 +20,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "execute/expectations.hpp"
+#include "invoke/expectations.hpp"
 #include "mirrel/runner/register.hpp"
 #include "mirrel/runner/test.hpp"
 

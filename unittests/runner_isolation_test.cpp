@@ -27,8 +27,8 @@
 #include <unistd.h>
 #endif
 
-#include "execute/child_outcome.hpp"
 #include "execute/execute.hpp"
+#include "invoke/child_outcome.hpp"
 #include "options/options.hpp"
 #include "support/child_process.hpp"
 #include "support/masked_report.hpp"

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/test_output.hpp"
+#include "capture/captured_output.hpp"
 #include "execute/durations.hpp"
-#include "execute/test_invocation.hpp"
+#include "execute/judge.hpp"
+#include "invoke/invocation.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
 #include "options/options.hpp"
 #include "platform/files.hpp"

@@ -24,7 +24,7 @@
 
 #include "capture/stream_routing.hpp"
 #include "execute/execute.hpp"
-#include "execute/failure_report.hpp"
+#include "invoke/failure_report.hpp"
 #include "mirrel/runner/test.hpp"
 #include "support/background_process_posix.hpp"
 #include "support/child_process.hpp"

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "capture/test_output.hpp"
+#include "capture/captured_output.hpp"
 
 namespace runner {
 

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <unordered_map>
 
-#include "execute/child_outcome.hpp"
-#include "execute/child_test.hpp"
 #include "execute/durations.hpp"
+#include "invoke/child_outcome.hpp"
+#include "invoke/run_as_child.hpp"
 #include "platform/signal_names.hpp"
 
 namespace runner {

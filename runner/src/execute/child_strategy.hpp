@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "execute/failure_report.hpp"
-#include "execute/test_strategy.hpp"
+#include "execute/strategy.hpp"
+#include "invoke/failure_report.hpp"
 #include "mirrel/runner/test.hpp"
 #include "platform/child_process.hpp"
 

@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "execute/child_strategy.hpp"
-#include "execute/crash_note.hpp"
 #include "execute/durations.hpp"
 #include "execute/exit_note.hpp"
+#include "execute/judge.hpp"
 #include "execute/thread_strategy.hpp"
+#include "invoke/crash_note.hpp"
 #include "platform/crash_hooks.hpp"
 #include "platform/ending_signals.hpp"
 #include "platform/run_processes.hpp"

@@ -12,8 +12,8 @@
 
 #include "capture/stream_routing.hpp"
 #include "execute/events.hpp"
-#include "execute/failure_report.hpp"
 #include "execute/run_config.hpp"
+#include "invoke/failure_report.hpp"
 #include "options/options.hpp"
 #include "select/select.hpp"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string_view>
 
-#include "execute/crash_note.hpp"
+#include "invoke/crash_note.hpp"
 #include "options/environment_table.hpp"
 #include "platform/thread_identity.hpp"
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "execute/crash_note.hpp"
-#include "platform/test_signals.hpp"
+#include "invoke/crash_note.hpp"
+#include "platform/signal_dispositions.hpp"
 #include "platform/thread_name.hpp"
 
 namespace runner {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "capture/stream_routing.hpp"
-#include "execute/failure_report.hpp"
 #include "execute/run_config.hpp"
-#include "execute/test_strategy.hpp"
+#include "execute/strategy.hpp"
+#include "invoke/failure_report.hpp"
 
 namespace runner {
 

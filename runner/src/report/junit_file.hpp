@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "base/expected.hpp"
-#include "execute/crash_note.hpp"
 #include "execute/events.hpp"
+#include "invoke/crash_note.hpp"
 #include "options/options.hpp"
 #include "platform/files.hpp"
 #include "report/report_stream.hpp"

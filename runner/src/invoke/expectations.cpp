@@ -1,4 +1,4 @@
-#include "execute/expectations.hpp"
+#include "invoke/expectations.hpp"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/test_signals.hpp"
+#include "platform/signal_dispositions.hpp"
 
 #include <pthread.h>
 #include <signal.h>

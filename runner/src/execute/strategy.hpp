@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "execute/test_invocation.hpp"
+#include "invoke/invocation.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {

@@ -1,4 +1,4 @@
-#include "execute/child_test.hpp"
+#include "invoke/run_as_child.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -7,15 +7,15 @@
 #include <iostream>
 
 #include "base/exit_status.hpp"
-#include "execute/child_outcome.hpp"
-#include "execute/crash_note.hpp"
-#include "execute/expectations.hpp"
-#include "execute/failure_report.hpp"
-#include "execute/test_invocation.hpp"
+#include "invoke/child_outcome.hpp"
+#include "invoke/crash_note.hpp"
+#include "invoke/expectations.hpp"
+#include "invoke/failure_report.hpp"
+#include "invoke/invocation.hpp"
 #include "options/decimal_number.hpp"
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
-#include "platform/test_signals.hpp"
+#include "platform/signal_dispositions.hpp"
 #include "platform/thread_identity.hpp"
 #include "platform/thread_name.hpp"
 

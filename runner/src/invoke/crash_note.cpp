@@ -1,7 +1,7 @@
 // The crash note's bookkeeping and text, the same on every platform; each platform's file holds
 // only its hook for fatal signals.
 
-#include "execute/crash_note.hpp"
+#include "invoke/crash_note.hpp"
 
 #include <array>
 #include <atomic>

@@ -4,11 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "capture/captured_output.hpp"
 #include "capture/stream_routing.hpp"
-#include "capture/test_output.hpp"
-#include "execute/events.hpp"
-#include "execute/expectations.hpp"
-#include "execute/failure_report.hpp"
+#include "invoke/expectations.hpp"
+#include "invoke/failure_report.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {
@@ -69,8 +68,5 @@ class InProcessReporting {
 // Never throws.
 Invocation invoke_test(const TestDescriptor& test, const InvocationContext& context,
                        CaptureSink& sink);
-
-// The test's result from its invocation: applies the expected-failure marking.
-TestResult judge(const TestDescriptor& test, Invocation invocation);
 
 }  // namespace runner

@@ -1,4 +1,4 @@
-#include "execute/child_outcome.hpp"
+#include "invoke/child_outcome.hpp"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "execute/failure_report.hpp"
+#include "invoke/failure_report.hpp"
 
 #include "options/environment_table.hpp"
 

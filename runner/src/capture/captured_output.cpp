@@ -1,4 +1,4 @@
-#include "capture/test_output.hpp"
+#include "capture/captured_output.hpp"
 
 #include <algorithm>
 
