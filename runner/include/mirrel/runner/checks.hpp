@@ -64,16 +64,6 @@ void expect_with(Verdict&& verdict, SourceLocation location) noexcept {
 }
 
 template <class Left, class Right>
-std::optional<std::string> eq_verdict(const Left& left, const Right& right) {
-    if (values_equal(left, right)) return std::nullopt;
-    return equality_failure(left, right);
-}
-template <class Left, class Right>
-std::optional<std::string> ne_verdict(const Left& left, const Right& right) {
-    if (!values_equal(left, right)) return std::nullopt;
-    return comparison_failure("!=", left, right);
-}
-template <class Left, class Right>
 std::optional<std::string> lt_verdict(const Left& left, const Right& right) {
     if (less(left, right)) return std::nullopt;
     return comparison_failure("<", left, right);
@@ -131,11 +121,6 @@ std::optional<std::string> ulps_verdict(Value left, Value right, std::uint64_t m
     return "assertion `left and right at most " + std::to_string(max_ulps) +
            " representable values apart` failed\n    left: " + repr(left) +
            "\n   right: " + repr(right) + "\ndistance: " + distance;
-}
-
-inline std::optional<std::string> condition_verdict(bool holds, const char* written) {
-    if (holds) return std::nullopt;
-    return std::string("assertion failed: ") + written;
 }
 
 #if defined(__cpp_exceptions)

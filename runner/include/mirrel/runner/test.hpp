@@ -129,14 +129,33 @@ TestOutcome run_test_case(Body&& body) {
         std::to_string(status) + ") which indicates a failure");
 }
 
+namespace detail {
+// The verdicts of the checks every test file has: the failure's message, or nothing when the
+// check holds. The other checks' verdicts, and the expect_ twins of these, are in checks.hpp.
+template <class Left, class Right>
+std::optional<std::string> eq_verdict(const Left& left, const Right& right) {
+    if (values_equal(left, right)) return std::nullopt;
+    return equality_failure(left, right);
+}
+template <class Left, class Right>
+std::optional<std::string> ne_verdict(const Left& left, const Right& right) {
+    if (!values_equal(left, right)) return std::nullopt;
+    return comparison_failure("!=", left, right);
+}
+inline std::optional<std::string> condition_verdict(bool holds, const char* written) {
+    if (holds) return std::nullopt;
+    return std::string("assertion failed: ") + written;
+}
+}  // namespace detail
+
 // assertion `left == right` failed, with both sides rendered by repr (and where they differ,
 // for multi-line texts and long sequences).
 template <class Left, class Right>
 requires detail::comparable<Left, Right>
 void check_eq(const Left& left, const Right& right,
               SourceLocation location = SourceLocation::current()) {
-    if (detail::values_equal(left, right)) return;
-    fail(detail::equality_failure(left, right), location);
+    if (std::optional<std::string> failure = detail::eq_verdict(left, right))
+        fail(std::move(*failure), location);
 }
 
 // assertion `left != right` failed, with both sides rendered by repr.
@@ -144,13 +163,14 @@ template <class Left, class Right>
 requires detail::comparable<Left, Right>
 void check_ne(const Left& left, const Right& right,
               SourceLocation location = SourceLocation::current()) {
-    if (!detail::values_equal(left, right)) return;
-    fail(detail::comparison_failure("!=", left, right), location);
+    if (std::optional<std::string> failure = detail::ne_verdict(left, right))
+        fail(std::move(*failure), location);
 }
 
 inline void check_condition(bool holds, const char* written,
                             SourceLocation location = SourceLocation::current()) {
-    if (!holds) fail(std::string("assertion failed: ") + written, location);
+    if (std::optional<std::string> failure = detail::condition_verdict(holds, written))
+        fail(std::move(*failure), location);
 }
 
 }  // namespace runner
