@@ -65,16 +65,16 @@ StartFailure start_failure(std::string_view what) {
 // other failure may be the system's passing want.
 bool worth_another_start(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_BAD_EXE_FORMAT:
-    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
-    case ERROR_INVALID_PARAMETER:
-    case ERROR_FILENAME_EXCED_RANGE:
-        return false;
-    default:
-        return true;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_ACCESS_DENIED:
+        case ERROR_BAD_EXE_FORMAT:
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return false;
+        default:
+            return true;
     }
 }
 constexpr int start_retries = 3;
@@ -477,10 +477,10 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
     // then, so a few more tries cost nothing but the wait.
     BOOL ok = FALSE;
     for (int attempt = 0; listed && !ok; ++attempt) {
-        ok = CreateProcessW(state_->program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                            CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
-                                CREATE_SUSPENDED,
-                            environment.data(), nullptr, &startup.StartupInfo, &started);
+        ok = CreateProcessW(
+            state_->program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+            CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+            environment.data(), nullptr, &startup.StartupInfo, &started);
         if (ok || attempt == start_retries || !worth_another_start(GetLastError())) break;
         Sleep(start_retry_pause_ms << attempt);
     }
