@@ -2,7 +2,18 @@
 
 #include "report/report_text.hpp"
 
+#include <string>
+#include <string_view>
+
 namespace runner {
+
+// Each line of these reports is written in one piece: a thread a test left behind may be writing
+// to the same stream, and its text must not land inside a report line.
+namespace {
+std::string test_line_start(std::string_view name) {
+    return "test " + std::string(name) + " ... ";
+}
+}  // namespace
 
 void PrettyReport::on_run_start(const RunStart& start) {
     one_worker_ = start.worker_count <= 1;
@@ -13,7 +24,7 @@ void PrettyReport::on_run_start(const RunStart& start) {
 void PrettyReport::on_test_start(const TestDescriptor& test) {
     // With one worker the reader sees which test is running while it runs.
     if (one_worker_) {
-        out_ << "test " << test.name << " ... " << std::flush;
+        out_ << test_line_start(test.name) << std::flush;
         line_open_ = true;
     }
 }
@@ -21,10 +32,10 @@ void PrettyReport::on_test_start(const TestDescriptor& test) {
 void PrettyReport::on_slow_test(const TestDescriptor& test) {
     // The notice never lands inside the running test's line: that line is broken off and
     // written again after it.
-    if (line_open_) out_ << "\n";
-    out_ << slow_test_text(test, slow_threshold_);
-    if (line_open_) out_ << "test " << test.name << " ... ";
-    out_ << std::flush;
+    std::string text = line_open_ ? "\n" : "";
+    text += slow_test_text(test, slow_threshold_);
+    if (line_open_) text += test_line_start(test.name);
+    out_ << text << std::flush;
 }
 
 std::string PrettyReport::result_word(const TestResult& result) const {
@@ -46,14 +57,15 @@ std::string PrettyReport::result_word(const TestResult& result) const {
 
 void PrettyReport::on_test_result(const TestResult& result) {
     // A test not run had no start to open its line.
-    if (!one_worker_ || !line_open_) out_ << "test " << result.test->name << " ... ";
-    out_ << result_word(result);
+    std::string line;
+    if (!one_worker_ || !line_open_) line = test_line_start(result.test->name);
+    line += result_word(result);
     if (options_.report_time && result.kind != ResultKind::ignored &&
         result.kind != ResultKind::not_run) {
-        out_ << time_suffix(result, options_.time_thresholds.for_type(result.test->test_type),
+        line += time_suffix(result, options_.time_thresholds.for_type(result.test->test_type),
                             palette_);
     }
-    out_ << "\n" << std::flush;
+    out_ << line + "\n" << std::flush;
     line_open_ = false;
 }
 
@@ -80,7 +92,7 @@ void TerseReport::on_slow_test(const TestDescriptor& test) {
 }
 
 void TerseReport::close_line() {
-    out_ << " " << reported_ << "/" << total_ << "\n";
+    out_ << " " + std::to_string(reported_) + "/" + std::to_string(total_) + "\n";
     column_ = 0;
 }
 
@@ -89,10 +101,10 @@ void TerseReport::on_test_result(const TestResult& result) {
         result.kind == ResultKind::not_run) {
         if (column_ > 0) close_line();
         ++reported_;
-        out_ << result.test->name << " --- "
-             << (result.kind == ResultKind::not_run ? palette_.paint("not run", Colour::yellow)
-                                                    : palette_.paint("FAILED", Colour::red))
-             << "\n"
+        out_ << std::string(result.test->name) + " --- " +
+                    (result.kind == ResultKind::not_run ? palette_.paint("not run", Colour::yellow)
+                                                        : palette_.paint("FAILED", Colour::red)) +
+                    "\n"
              << std::flush;
         return;
     }
@@ -105,7 +117,7 @@ void TerseReport::on_test_result(const TestResult& result) {
 
 void TerseReport::on_run_end(const RunEnd& end) {
     if (options_.show_output) write_result_block(out_, "successes", pointers_to(end.successes));
-    // Time-limit failures join the ordinary failures here: the terse report has no block for them.
+    // Too-slow failures join the ordinary failures here: the terse report has no block for them.
     if (end.counts.failed > 0) {
         std::vector<const TestResult*> failures = pointers_to(end.failures);
         for (const TestResult& result : end.too_slow) failures.push_back(&result);
