@@ -259,8 +259,7 @@ struct TracedTemplate {
             ::dup2(null, STDERR_FILENO);
             const std::string dir_variable = "HOSTILE_FIXTURE_DIR=" + dir.path;
             const std::string channel =
-                "MIRREL_TEST_CHILD_REPORT=" + std::string(template_channel_prefix) +
-                channel_text(::getppid(), false) + "," + std::to_string(journal_fd_in_template);
+                "MIRREL_TEST_CHILD_REPORT=" + template_channel_text(::getppid(), false);
             char* argv[] = {const_cast<char*>(fixture.c_str()), nullptr};
             char* envp[] = {const_cast<char*>(dir_variable.c_str()),
                             const_cast<char*>(channel.c_str()), nullptr};

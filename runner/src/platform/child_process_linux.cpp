@@ -422,9 +422,7 @@ struct ChildProcesses::State {
         }
         ::fcntl(sockets[0], F_SETFL, O_NONBLOCK);
         if (sockets[1] == report_fd_in_child) sockets[1] = moved_above_child_fds(sockets[1]);
-        const std::string channel = std::string(template_channel_prefix) +
-                                    channel_text(::getpid(), image >= 0) + "," +
-                                    std::to_string(journal_fd_in_template);
+        const std::string channel = template_channel_text(::getpid(), image >= 0);
         const std::vector<std::string> args{command.args.empty() ? std::string("tests")
                                                                  : command.args.front()};
         // Its standard output goes nowhere: nothing the program's start-up prints may reach the
@@ -474,8 +472,7 @@ struct ChildProcesses::State {
         // A program that starts a thread before main cannot be forked safely: it is started
         // afresh for each test, as documented; so is one that cannot share the journal.
         // Anything else is a template that died.
-        const bool refused = waited == Wait::ready &&
-                             (answer == template_has_threads || answer == template_without_journal);
+        const bool refused = waited == Wait::ready && refuses_to_serve(answer);
         const ChildEnd end = end_template();
         if (!refused) forks.lost = TemplateLoss{TemplateLoss::Why::ended, end, {}, false, 0};
     }
@@ -571,7 +568,7 @@ struct ChildProcesses::State {
         char answer = 0;
         const bool refused = forks.stage == Template::Stage::starting &&
                              ::recv(forks.socket, &answer, 1, MSG_DONTWAIT) == 1 &&
-                             (answer == template_has_threads || answer == template_without_journal);
+                             refuses_to_serve(answer);
         forks.pid = 0;
         close_fd(forks.socket);
         forks.stage = Template::Stage::unavailable;

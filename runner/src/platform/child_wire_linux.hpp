@@ -70,6 +70,18 @@ constexpr char template_ready = 'R';
 constexpr char template_has_threads = 'T';
 constexpr char template_without_journal = 'J';
 
+// Whether a template's first word says it will not serve (children are then started afresh,
+// without a word to the user), rather than that it died.
+inline bool refuses_to_serve(char answer) {
+    return answer == template_has_threads || answer == template_without_journal;
+}
+
+// A template's report channel: its socket and its journal at their places.
+inline std::string template_channel_text(pid_t runner, bool with_image) {
+    return std::string(template_channel_prefix) + channel_text(runner, with_image) + "," +
+           std::to_string(journal_fd_in_template);
+}
+
 // The journal: memory the runner shares with its template, where the template records each child
 // the moment it has forked it, before it answers. A child runs nothing until it finds itself
 // recorded, and a runner that loses its template while a request is unanswered reads there which
