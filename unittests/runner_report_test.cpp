@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/captured_output.hpp"
+#include "base/test_output.hpp"
 #include "execute/durations.hpp"
 #include "execute/judge.hpp"
 #include "invoke/invocation.hpp"

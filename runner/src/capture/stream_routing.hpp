@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "capture/captured_output.hpp"
+#include "base/test_output.hpp"
 
 namespace runner {
 

@@ -108,7 +108,7 @@ class ChildStrategy : public TestStrategy {
                     false};
         }
         StoppedTest stopped;
-        stopped.invocation.output.append(run->output);
+        stopped.invocation.output = std::move(run->output);
         return stopped;
     }
 
@@ -142,15 +142,16 @@ class ChildStrategy : public TestStrategy {
              std::to_string(static_cast<std::size_t>(&test - registry_.data()))}};
         command.report_channel_variable = variable_name(Variable::child_report);
         command.capture_output = capture_;
-        std::optional<StartFailure> failure = children_.start(id, command, act_by);
+        const Expected<void, StartFailure> started = children_.start(id, command, act_by);
         note_template_loss();
-        if (failure) {
-            if (failure->for_lack_of_resources && children_.running() > 0) {
+        if (!started) {
+            const StartFailure& failure = started.reason();
+            if (failure.for_lack_of_resources && children_.running() > 0) {
                 waiting_.push_front({id, &test});
                 return std::nullopt;
             }
             Invocation invocation;
-            invocation.crash = "could not be started: " + failure->message;
+            invocation.crash = "could not be started: " + failure.message;
             return invocation;
         }
         started_[id] = {&test, Clock::now()};
@@ -179,7 +180,7 @@ class ChildStrategy : public TestStrategy {
     Invocation invocation_of(const TestDescriptor& test, ChildRun run,
                              std::chrono::nanoseconds wall_time) {
         Invocation invocation;
-        invocation.output.append(run.output);
+        invocation.output = std::move(run.output);
         const std::optional<ChildOutcome> outcome = decode_child_outcome(run.report);
         if (!outcome || run.end.how != ChildEnd::How::exited || run.end.code != 0) {
             invocation.crash = describe_early_end(run.end);

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "capture/captured_output.hpp"
+#include "base/test_output.hpp"
 #include "mirrel/runner/test.hpp"
 
 namespace runner {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/captured_output.hpp"
+#include "base/test_output.hpp"
 #include "capture/stream_routing.hpp"
 #include "invoke/expectations.hpp"
 #include "invoke/failure_report.hpp"

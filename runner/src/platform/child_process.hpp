@@ -17,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/expected.hpp"
+#include "base/test_output.hpp"
+
 namespace runner {
 
 struct ChildCommand {
@@ -65,7 +68,7 @@ struct StartFailure {
 
 struct ChildRun {
     std::size_t id = 0;  // the id the child was started with
-    std::string output;  // empty when output was not captured
+    TestOutput output;   // empty when output was not captured
     std::string report;  // everything the child wrote to its report channel
     ChildEnd end;
     // True when end() ended it: it was still running then.
@@ -92,8 +95,8 @@ class ChildProcesses {
     // on the template lasts past `act_by` (the next moment the runner has a limit to enforce):
     // a template still starting then is waited for again at the next start, meanwhile the child
     // is started afresh; one that does not answer a request, stopped or stuck, is ended.
-    std::optional<StartFailure> start(std::size_t id, const ChildCommand& command,
-                                      std::optional<Clock::time_point> act_by);
+    Expected<void, StartFailure> start(std::size_t id, const ChildCommand& command,
+                                       std::optional<Clock::time_point> act_by);
 
     // Once, after the run stopped forking from its template before the run ended (it crashed, was
     // killed or stopped from outside, or failed to answer), seen when a child was to be forked,

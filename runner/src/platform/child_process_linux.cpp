@@ -45,9 +45,11 @@
 #include "platform/child_process.hpp"
 #include "platform/child_wire_linux.hpp"
 #include "platform/ending_signals.hpp"
+#include "platform/owned_fd_posix.hpp"
 #include "platform/run_processes.hpp"
 
 #include "base/exit_status.hpp"
+#include "base/expected.hpp"
 
 extern char** environ;
 
@@ -71,41 +73,45 @@ constexpr auto template_look_interval = std::chrono::milliseconds(100);
 // to a later sweep rather than hang the run.
 constexpr auto killed_process_limit = std::chrono::seconds(5);
 
-void close_fd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
+// Why a step the system refused failed: its error number.
+struct SystemError {
+    int number = 0;
+};
+
+Unexpected<SystemError> last_error() {
+    return unexpected(SystemError{errno});
 }
 
 // Moves the descriptor above those a child's or the template's are arranged on (dup2 onto its
 // own number would keep close-on-exec set, and a descriptor copied later must not be overwritten
 // first).
-int moved_above_child_fds(int fd) {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, journal_fd_in_template + 1);
-    ::close(fd);
-    return copy;
+OwnedFd moved_above_child_fds(OwnedFd fd) {
+    return OwnedFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, journal_fd_in_template + 1));
 }
 
 // The runner's end and the child's end of a channel.
 struct Pipe {
-    int read = -1;
-    int write = -1;
+    OwnedFd read;
+    OwnedFd write;
 };
 
 // Both ends closed on exec, the read end without blocking.
-std::optional<Pipe> make_pipe() {
+Expected<Pipe, SystemError> make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return last_error();
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    return Pipe{fds[0], fds[1]};
+    return Pipe{OwnedFd(fds[0]), OwnedFd(fds[1])};
 }
 
-// Reads what is there now; false once the writer has closed its end.
-bool drain(int fd, std::string& into) {
+// Reads what is there now into a text or a test's output; false once the writer has closed its
+// end.
+template <class Text>
+bool drain(int fd, Text& into) {
     char buffer[16384];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got > 0) {
-            into.append(buffer, static_cast<std::size_t>(got));
+            into.append(std::string_view(buffer, static_cast<std::size_t>(got)));
             continue;
         }
         if (got == 0) return false;
@@ -148,10 +154,10 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 // The image the program started with, held open so that children run it even after the file
 // was replaced (a rebuild during the run) or removed. Under valgrind, opening /proc/self/exe
-// gives the program valgrind runs, not the tool. -1 where there is no such file to open.
-int open_own_image() {
-    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-    return fd < 0 ? -1 : moved_above_child_fds(fd);
+// gives the program valgrind runs, not the tool. Empty where there is no such file to open.
+OwnedFd open_own_image() {
+    OwnedFd fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+    return fd ? moved_above_child_fds(std::move(fd)) : OwnedFd();
 }
 
 // How a started program's standard descriptors are set: -1 keeps the runner's own.
@@ -162,16 +168,11 @@ struct StartedStreams {
     int journal = -1;             // the template's journal, at journal_fd_in_template
 };
 
-// A process started or forked: its pid, or why it could not be (an error number).
-struct Started {
-    pid_t pid = 0;
-    int error = 0;
-};
-
 // Starts the program's image (held open in `image`, or /proc/self/exe) in a process group of its
 // own.
-Started spawn_image(int image, const std::vector<std::string>& args,
-                    const std::vector<std::string>& environment, const StartedStreams& streams) {
+Expected<pid_t, SystemError> spawn_image(int image, const std::vector<std::string>& args,
+                                         const std::vector<std::string>& environment,
+                                         const StartedStreams& streams) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Its own process group is not the terminal's: a test that reads the terminal would stop.
@@ -208,8 +209,8 @@ Started spawn_image(int image, const std::vector<std::string>& args,
         ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return {0, failed};
-    return {pid, 0};
+    if (failed != 0) return unexpected(SystemError{failed});
+    return pid;
 }
 
 ChildEnd end_from_status(int status) {
@@ -221,19 +222,19 @@ bool for_lack_of_resources(int error) {
     return error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
 }
 
-StartFailure start_failure(std::string_view what, int error) {
-    return {std::string(what) + ": " + std::strerror(error), for_lack_of_resources(error)};
+Unexpected<StartFailure> start_failure(std::string_view what, SystemError error) {
+    return unexpected(StartFailure{std::string(what) + ": " + std::strerror(error.number),
+                                   for_lack_of_resources(error.number)});
 }
 
 // Whether the process is stopped (by SIGSTOP, or traced), as its state in /proc says.
 bool is_stopped(pid_t pid) {
     char path[48];
     std::snprintf(path, sizeof path, "/proc/%ld/stat", static_cast<long>(pid));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    const OwnedFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
     char buffer[512];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got <= 0) return false;
     // "PID (COMM) STATE ...": the command name ends at the last ')'.
     const std::string_view stat(buffer, static_cast<std::size_t>(got));
@@ -268,8 +269,8 @@ struct ChildProcesses::State {
     struct Child {
         std::size_t id = 0;
         pid_t pid = 0;
-        int output = -1;  // -1 when not captured or at its end
-        int report = -1;
+        OwnedFd output;  // empty when not captured or at its end
+        OwnedFd report;
         bool exited = false;
         ChildRun run;
     };
@@ -279,7 +280,7 @@ struct ChildProcesses::State {
         enum class Stage { not_started, starting, serving, unavailable };
         Stage stage = Stage::not_started;
         pid_t pid = 0;
-        int socket = -1;
+        OwnedFd socket;
         Clock::time_point waiting_since;   // since its start, or since the request it is answering
         std::optional<TemplateLoss> lost;  // why it is gone, when it went while serving
         JournalEntry* journal = nullptr;   // shared with it; kept after it is gone
@@ -287,7 +288,7 @@ struct ChildProcesses::State {
     };
     enum class Wait { ready, timed_out, failed };
 
-    int image = open_own_image();
+    OwnedFd image = open_own_image();
     Pipe wake;
     Template forks;
     std::vector<Child> children;
@@ -308,10 +309,8 @@ struct ChildProcesses::State {
         end_children();
         ending_signals::defer_to(-1);
         ::sigaction(SIGCHLD, &child_action_before, nullptr);
-        close_fd(image);
-        close_fd(wake.read);
-        close_fd(wake.write);
         wake_fd = -1;
+        wake = {};
         // A signal to end that came after the last wait: the children are gone, the process
         // ends now.
         if (const int signal = ending_signals::pending(); signal != 0)
@@ -320,14 +319,14 @@ struct ChildProcesses::State {
 
     // False when there is none to be had (too many open files): no child can be waited for.
     bool make_wake_pipe() {
-        if (wake.read >= 0) return true;
-        std::optional<Pipe> pipe = make_pipe();
+        if (wake.read) return true;
+        Expected<Pipe, SystemError> pipe = make_pipe();
         if (!pipe) return false;
-        wake = *pipe;
-        ::fcntl(wake.write, F_SETFL, O_NONBLOCK);
-        wake_fd = wake.write;
+        wake = std::move(*pipe);
+        ::fcntl(wake.write.get(), F_SETFL, O_NONBLOCK);
+        wake_fd = wake.write.get();
         // A signal to end only wakes this loop, which ends the children and flushes the reports.
-        ending_signals::defer_to(wake.write);
+        ending_signals::defer_to(wake.write.get());
         return true;
     }
 
@@ -336,7 +335,7 @@ struct ChildProcesses::State {
     Wait wait_for(int socket, short events, Clock::time_point until) {
         for (;;) {
             end_if_asked();
-            pollfd polled[] = {{socket, events, 0}, {wake.read, POLLIN, 0}};
+            pollfd polled[] = {{socket, events, 0}, {wake.read.get(), POLLIN, 0}};
             const int timeout = milliseconds_until(until);
             const int ready = ::poll(polled, 2, timeout);
             if (ready < 0) {
@@ -346,7 +345,7 @@ struct ChildProcesses::State {
             // Drained here, the wake-up is not lost: the wait loop reaps before it polls.
             if (polled[1].revents != 0) {
                 std::string wakes;
-                drain(wake.read, wakes);
+                drain(wake.read.get(), wakes);
             }
             if (polled[0].revents != 0) return Wait::ready;
             if (ready == 0 && Clock::now() >= until) return Wait::timed_out;
@@ -357,7 +356,7 @@ struct ChildProcesses::State {
     Wait receive_from_template(char* into, std::size_t size, std::size_t& got,
                                Clock::time_point until) {
         while (got < size) {
-            const ssize_t n = ::recv(forks.socket, into + got, size - got, 0);
+            const ssize_t n = ::recv(forks.socket.get(), into + got, size - got, 0);
             if (n > 0) {
                 got += static_cast<std::size_t>(n);
                 continue;
@@ -365,7 +364,7 @@ struct ChildProcesses::State {
             if (n == 0) return Wait::failed;
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) return Wait::failed;
-            const Wait waited = wait_for(forks.socket, POLLIN, until);
+            const Wait waited = wait_for(forks.socket.get(), POLLIN, until);
             if (waited != Wait::ready) return waited;
         }
         return Wait::ready;
@@ -377,10 +376,10 @@ struct ChildProcesses::State {
                                         Clock::time_point until, Wait& waited) {
         waited = Wait::ready;
         while (!bytes.empty()) {
-            const long sent = send_some(forks.socket, bytes, descriptors);
+            const long sent = send_some(forks.socket.get(), bytes, descriptors);
             if (sent < 0 && errno == EINTR) continue;
             if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                waited = wait_for(forks.socket, POLLOUT, until);
+                waited = wait_for(forks.socket.get(), POLLOUT, until);
                 if (waited != Wait::ready) return std::nullopt;
                 continue;
             }
@@ -392,20 +391,17 @@ struct ChildProcesses::State {
     }
 
     // The journal the template records its children in, mapped here; its descriptor for the
-    // template, or -1 when there can be none (no template then).
-    int make_journal() {
-        int fd = ::memfd_create("test-template journal", MFD_CLOEXEC);
-        if (fd < 0) return -1;
-        fd = moved_above_child_fds(fd);
+    // template, or empty when there can be none (no template then).
+    OwnedFd make_journal() {
+        OwnedFd fd(::memfd_create("test-template journal", MFD_CLOEXEC));
+        if (!fd) return fd;
+        fd = moved_above_child_fds(std::move(fd));
         void* mapped = MAP_FAILED;
-        if (fd >= 0 && ::ftruncate(fd, sizeof(JournalEntry)) == 0) {
-            mapped =
-                ::mmap(nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (fd && ::ftruncate(fd.get(), sizeof(JournalEntry)) == 0) {
+            mapped = ::mmap(nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED,
+                            fd.get(), 0);
         }
-        if (mapped == MAP_FAILED) {
-            close_fd(fd);
-            return -1;
-        }
+        if (mapped == MAP_FAILED) return {};
         forks.journal = static_cast<JournalEntry*>(mapped);
         return fd;
     }
@@ -413,34 +409,30 @@ struct ChildProcesses::State {
     // Starts the template; it answers later, when a child is to be forked.
     void start_template(const ChildCommand& command) {
         forks.stage = Template::Stage::unavailable;
-        int journal = make_journal();
-        if (journal < 0) return;
+        const OwnedFd journal = make_journal();
+        if (!journal) return;
         int sockets[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-            close_fd(journal);
-            return;
-        }
-        ::fcntl(sockets[0], F_SETFL, O_NONBLOCK);
-        if (sockets[1] == report_fd_in_child) sockets[1] = moved_above_child_fds(sockets[1]);
-        const std::string channel = template_channel_text(::getpid(), image >= 0);
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return;
+        OwnedFd runner_end(sockets[0]);
+        OwnedFd template_end(sockets[1]);
+        ::fcntl(runner_end.get(), F_SETFL, O_NONBLOCK);
+        if (template_end.get() == report_fd_in_child)
+            template_end = moved_above_child_fds(std::move(template_end));
+        const std::string channel = template_channel_text(::getpid(), bool(image));
         const std::vector<std::string> args{command.args.empty() ? std::string("tests")
                                                                  : command.args.front()};
         // Its standard output goes nowhere: nothing the program's start-up prints may reach the
         // runner's report. Its standard error is the runner's, for whatever kills it to explain.
         StartedStreams streams;
         streams.output_to_null = true;
-        streams.channel = sockets[1];
-        streams.journal = journal;
-        const auto started = spawn_image(
-            image, args, environment_with({{command.report_channel_variable, channel}}), streams);
-        ::close(sockets[1]);
-        close_fd(journal);
-        if (started.pid <= 0) {
-            ::close(sockets[0]);
-            return;
-        }
-        forks.pid = started.pid;
-        forks.socket = sockets[0];
+        streams.channel = template_end.get();
+        streams.journal = journal.get();
+        const Expected<pid_t, SystemError> started =
+            spawn_image(image.get(), args,
+                        environment_with({{command.report_channel_variable, channel}}), streams);
+        if (!started) return;
+        forks.pid = *started;
+        forks.socket = std::move(runner_end);
         forks.waiting_since = Clock::now();
         forks.stage = Template::Stage::starting;
     }
@@ -485,10 +477,21 @@ struct ChildProcesses::State {
         forks.lost = TemplateLoss{why, end, waited, stopped, error};
     }
 
-    // Forks a child from the template with these descriptors; empty when the template is gone (it
-    // is then ended and reaped, and children are started afresh).
-    std::optional<Started> fork_from_template(const ChildCommand& command, int output,
-                                              int channel) {
+    // Why no child runs for a request.
+    struct NotStarted {
+        // template_gone: the template was lost (it is ended and reaped, the loss kept to tell)
+        // and forked no child that runs; children are started afresh. failed: the system refused
+        // the clone or the start.
+        enum class Why { template_gone, failed };
+        Why why = Why::template_gone;
+        SystemError error{};  // the clone's
+    };
+
+    static Unexpected<NotStarted> template_gone() { return unexpected(NotStarted{}); }
+
+    // Forks a child from the template with these descriptors.
+    Expected<pid_t, NotStarted> fork_from_template(const ChildCommand& command, int output,
+                                                   int channel) {
         const int out = output >= 0 ? output : STDOUT_FILENO;
         const int err = output >= 0 ? output : STDERR_FILENO;
         const int descriptors[request_descriptors] = {out, err, channel};
@@ -514,7 +517,7 @@ struct ChildProcesses::State {
                 } else {
                     give_up_template(TemplateLoss::Why::request_failed, false, *error);
                 }
-                return std::nullopt;
+                return template_gone();
             }
             if (waited == Wait::ready) {
                 waited = receive_from_template(reinterpret_cast<char*>(&answer), sizeof answer,
@@ -533,24 +536,27 @@ struct ChildProcesses::State {
                 return child_of_lost_request(unsent.empty());
             }
         }
-        if (answer <= 0) return Started{0, static_cast<int>(-answer)};
+        if (answer <= 0) {
+            return unexpected(
+                NotStarted{NotStarted::Why::failed, SystemError{static_cast<int>(-answer)}});
+        }
         return started_from_template(static_cast<pid_t>(answer));
     }
 
-    static Started started_from_template(pid_t pid) {
+    static pid_t started_from_template(pid_t pid) {
         // The child makes itself a group leader too; whichever comes first, the group exists
         // before the runner may have to end it.
         ::setpgid(pid, pid);
-        return Started{pid, 0};
+        return pid;
     }
 
     // The template has ended with this request unanswered: the child it forked for it, when its
     // journal records one, runs its test and is the runner's to watch like any other. None when
     // the request never reached it whole.
-    std::optional<Started> child_of_lost_request(bool request_sent) const {
-        if (!request_sent || forks.journal == nullptr) return std::nullopt;
+    Expected<pid_t, NotStarted> child_of_lost_request(bool request_sent) const {
+        if (!request_sent || forks.journal == nullptr) return template_gone();
         const std::uint64_t entry = forks.journal->load(std::memory_order_acquire);
-        if (journal_request(entry) != forks.requests) return std::nullopt;
+        if (journal_request(entry) != forks.requests) return template_gone();
         return started_from_template(journal_child(entry));
     }
 
@@ -567,10 +573,10 @@ struct ChildProcesses::State {
         // One that refused to serve (a thread from before main) said so before it ended.
         char answer = 0;
         const bool refused = forks.stage == Template::Stage::starting &&
-                             ::recv(forks.socket, &answer, 1, MSG_DONTWAIT) == 1 &&
+                             ::recv(forks.socket.get(), &answer, 1, MSG_DONTWAIT) == 1 &&
                              refuses_to_serve(answer);
         forks.pid = 0;
-        close_fd(forks.socket);
+        forks.socket.reset();
         forks.stage = Template::Stage::unavailable;
         if (!refused)
             forks.lost =
@@ -588,11 +594,11 @@ struct ChildProcesses::State {
             if (reaped < 0 && errno != EINTR) return std::nullopt;
             if (Clock::now() >= until) return std::nullopt;
             // SIGCHLD writes the wake-up pipe; a short poll covers one that came before.
-            pollfd woken{wake.read, POLLIN, 0};
+            pollfd woken{wake.read.get(), POLLIN, 0};
             ::poll(&woken, 1, std::min(milliseconds_until(until), 10));
             if (woken.revents != 0) {
                 std::string wakes;
-                drain(wake.read, wakes);
+                drain(wake.read.get(), wakes);
             }
         }
     }
@@ -604,7 +610,7 @@ struct ChildProcesses::State {
             ::kill(forks.pid, SIGKILL);
             if (const std::optional<ChildEnd> ended = reap_killed(forks.pid)) end = *ended;
         }
-        close_fd(forks.socket);
+        forks.socket.reset();
         forks.pid = 0;
         forks.stage = Template::Stage::unavailable;
         return end;
@@ -624,7 +630,6 @@ struct ChildProcesses::State {
         }
         for (Child& child : children) {
             if (!child.exited) reap_killed(child.pid);
-            release(child);
         }
         children.clear();
         end_strays(run_processes::Strays::all);
@@ -678,9 +683,12 @@ struct ChildProcesses::State {
         if (any) end_strays();
     }
 
-    static void release(Child& child) {
-        close_fd(child.output);
-        close_fd(child.report);
+    // Reads the rest of what the ended child left in its channels, and closes them.
+    static void finish_reading(Child& child) {
+        if (child.output) drain(child.output.get(), child.run.output);
+        if (child.report) drain(child.report.get(), child.run.report);
+        child.output.reset();
+        child.report.reset();
     }
 };
 
@@ -692,62 +700,58 @@ std::size_t ChildProcesses::running() const {
     return state_->children.size();
 }
 
-std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command,
-                                                  std::optional<Clock::time_point> act_by) {
+Expected<void, StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command,
+                                                   std::optional<Clock::time_point> act_by) {
     using Stage = State::Template::Stage;
+    using NotStarted = State::NotStarted;
     State& state = *state_;
     state.end_if_asked();
-    if (!state.make_wake_pipe()) return start_failure("cannot create a pipe", errno);
+    if (!state.make_wake_pipe()) return start_failure("cannot create a pipe", SystemError{errno});
     if (state.forks.stage == Stage::not_started) state.start_template(command);
     if (state.forks.stage == Stage::starting) state.await_template(act_by);
     for (;;) {
-        std::optional<Pipe> report = make_pipe();
-        if (!report) return start_failure("cannot create a pipe", errno);
-        std::optional<Pipe> output;
+        Expected<Pipe, SystemError> report = make_pipe();
+        if (!report) return start_failure("cannot create a pipe", report.reason());
+        Pipe output;
         if (command.capture_output) {
-            output = make_pipe();
-            if (!output) {
-                const int error = errno;
-                close_fd(report->read);
-                close_fd(report->write);
-                return start_failure("cannot create a pipe", error);
-            }
+            Expected<Pipe, SystemError> made = make_pipe();
+            if (!made) return start_failure("cannot create a pipe", made.reason());
+            output = std::move(*made);
         }
-        if (report->write == report_fd_in_child) {
-            report->write = moved_above_child_fds(report->write);
+        if (report->write.get() == report_fd_in_child) {
+            report->write = moved_above_child_fds(std::move(report->write));
         }
-        const int output_write = output ? output->write : -1;
 
-        std::optional<Started> started;
+        Expected<pid_t, NotStarted> started = unexpected(NotStarted{});
         if (state.forks.stage == Stage::serving) {
-            started = state.fork_from_template(command, output_write, report->write);
+            started = state.fork_from_template(command, output.write.get(), report->write.get());
         } else {
             StartedStreams streams;
-            streams.output = output_write;
-            streams.channel = report->write;
-            const bool with_image = state.image >= 0;
-            started = spawn_image(state.image, command.args,
-                                  environment_with(child_variables(command, with_image)), streams);
-        }
-        close_fd(report->write);
-        if (output) close_fd(output->write);
-        if (!started || started->pid <= 0) {
-            close_fd(report->read);
-            if (output) close_fd(output->read);
+            streams.output = output.write.get();
+            streams.channel = report->write.get();
+            const bool with_image = bool(state.image);
+            Expected<pid_t, SystemError> spawned =
+                spawn_image(state.image.get(), command.args,
+                            environment_with(child_variables(command, with_image)), streams);
+            if (spawned) {
+                started = *spawned;
+            } else {
+                started = unexpected(NotStarted{NotStarted::Why::failed, spawned.reason()});
+            }
         }
         // The template is gone and forked no child for this request that runs (one it forked
         // but did not record ends without running the test): the child is started afresh with
         // channels of its own.
-        if (!started) continue;
-        if (started->pid <= 0) return start_failure("cannot start a child process", started->error);
+        if (!started && started.reason().why == NotStarted::Why::template_gone) continue;
+        if (!started) return start_failure("cannot start a child process", started.reason().error);
         State::Child child;
         child.id = id;
-        child.pid = started->pid;
-        child.output = output ? output->read : -1;
-        child.report = report->read;
+        child.pid = *started;
+        child.output = std::move(output.read);
+        child.report = std::move(report->read);
         child.run.id = id;
         state.children.push_back(std::move(child));
-        return std::nullopt;
+        return {};
     }
 }
 
@@ -780,9 +784,7 @@ std::optional<ChildRun> ChildProcesses::end(std::size_t id) {
         child.exited = true;
         child.run.end = end.value_or(ChildEnd{ChildEnd::How::exited, -1});
     }
-    if (child.output >= 0) drain(child.output, child.run.output);
-    if (child.report >= 0) drain(child.report, child.run.report);
-    State::release(child);
+    State::finish_reading(child);
     ChildRun run = std::move(child.run);
     children.erase(found);
     state_->end_strays();
@@ -800,9 +802,7 @@ std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point
         for (std::size_t i = 0; i < children.size(); ++i) {
             State::Child& child = children[i];
             if (!child.exited) continue;
-            if (child.output >= 0) drain(child.output, child.run.output);
-            if (child.report >= 0) drain(child.report, child.run.report);
-            State::release(child);
+            State::finish_reading(child);
             ChildRun run = std::move(child.run);
             children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
             return run;
@@ -811,12 +811,12 @@ std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point
 
         polled.clear();
         owner.clear();
-        polled.push_back({state_->wake.read, POLLIN, 0});
+        polled.push_back({state_->wake.read.get(), POLLIN, 0});
         owner.push_back(0);
         for (std::size_t i = 0; i < children.size(); ++i) {
-            for (int fd : {children[i].output, children[i].report}) {
-                if (fd < 0) continue;
-                polled.push_back({fd, POLLIN, 0});
+            for (const OwnedFd* fd : {&children[i].output, &children[i].report}) {
+                if (!*fd) continue;
+                polled.push_back({fd->get(), POLLIN, 0});
                 owner.push_back(i);
             }
         }
@@ -831,15 +831,15 @@ std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point
         if (ready <= 0) continue;
         if (polled[0].revents != 0) {
             std::string wakes;
-            drain(state_->wake.read, wakes);
+            drain(state_->wake.read.get(), wakes);
         }
         for (std::size_t k = 1; k < polled.size(); ++k) {
             if (polled[k].revents == 0) continue;
             State::Child& child = children[owner[k]];
-            if (polled[k].fd == child.output) {
-                if (!drain(child.output, child.run.output)) close_fd(child.output);
-            } else if (polled[k].fd == child.report) {
-                if (!drain(child.report, child.run.report)) close_fd(child.report);
+            if (polled[k].fd == child.output.get()) {
+                if (!drain(child.output.get(), child.run.output)) child.output.reset();
+            } else if (polled[k].fd == child.report.get()) {
+                if (!drain(child.report.get(), child.run.report)) child.report.reset();
             }
         }
     }

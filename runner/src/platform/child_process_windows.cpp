@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -52,13 +53,13 @@ std::string failure(std::string_view what) {
 }
 
 // Why a child could not be started, from the last error.
-StartFailure start_failure(std::string_view what) {
+Unexpected<StartFailure> start_failure(std::string_view what) {
     const DWORD error = GetLastError();
     const bool for_lack_of_resources =
         error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NOT_ENOUGH_MEMORY ||
         error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES ||
         error == ERROR_COMMITMENT_LIMIT;
-    return {failure(what), for_lack_of_resources};
+    return unexpected(StartFailure{failure(what), for_lack_of_resources});
 }
 
 // A failed start that names the program, its rights or its format fails the same way again; any
@@ -226,11 +227,14 @@ ChildEnd end_from_status(DWORD status) {
     return {ChildEnd::How::exited, static_cast<long long>(status)};
 }
 
-// Reads one pipe with overlapped I/O, one read always pending until its end.
+// Reads one pipe with overlapped I/O, one read always pending until its end, handing each piece
+// to `into` (a text or a test's output appends it).
 class PipeReader {
   public:
-    PipeReader(Handle pipe, std::string& into)
-        : pipe_(std::move(pipe)), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), into_(into) {
+    PipeReader(Handle pipe, std::function<void(std::string_view)> into)
+        : pipe_(std::move(pipe)),
+          event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          into_(std::move(into)) {
         if (!pipe_ || !event_) {
             open_ = false;
             return;
@@ -289,7 +293,7 @@ class PipeReader {
             return true;
         }
         pending_ = false;
-        into_.append(buffer_, got);
+        into_(std::string_view(buffer_, got));
         begin_read();
         return true;
     }
@@ -299,7 +303,7 @@ class PipeReader {
             CancelIoEx(pipe_.get(), &overlapped_);
             DWORD got = 0;
             if (GetOverlappedResult(pipe_.get(), &overlapped_, &got, TRUE))
-                into_.append(buffer_, got);
+                into_(std::string_view(buffer_, got));
             pending_ = false;
         }
         open_ = false;
@@ -307,7 +311,7 @@ class PipeReader {
 
     Handle pipe_;
     Handle event_;
-    std::string& into_;
+    std::function<void(std::string_view)> into_;
     OVERLAPPED overlapped_{};
     char buffer_[1 << 16];
     bool open_ = true;
@@ -346,8 +350,12 @@ struct ChildProcesses::State {
 
     static void collect(HANDLE process, Handle output, Handle report, ChildRun& run) {
         std::optional<PipeReader> output_reader;
-        if (output) output_reader.emplace(std::move(output), run.output);
-        PipeReader report_reader(std::move(report), run.report);
+        if (output) {
+            output_reader.emplace(std::move(output),
+                                  [&run](std::string_view piece) { run.output.append(piece); });
+        }
+        PipeReader report_reader(std::move(report),
+                                 [&run](std::string_view piece) { run.report.append(piece); });
         for (;;) {
             HANDLE waited[3] = {process};
             PipeReader* readers[3] = {nullptr};
@@ -426,8 +434,8 @@ std::size_t ChildProcesses::running() const {
     return state_->running;
 }
 
-std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command,
-                                                  std::optional<Clock::time_point>) {
+Expected<void, StartFailure> ChildProcesses::start(std::size_t id, const ChildCommand& command,
+                                                   std::optional<Clock::time_point>) {
     if (state_->program.empty()) return start_failure("cannot find the running program");
     std::optional<Pipe> report = make_pipe();
     if (!report) return start_failure("cannot create a pipe");
@@ -484,10 +492,11 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
         if (ok || attempt == start_retries || !worth_another_start(GetLastError())) break;
         Sleep(start_retry_pause_ms << attempt);
     }
-    const std::optional<StartFailure> error =
-        ok ? std::nullopt : std::optional(start_failure("cannot start a child process"));
+    // The reason is read before anything else can set the last error.
+    std::optional<Unexpected<StartFailure>> error;
+    if (!ok) error = start_failure("cannot start a child process");
     DeleteProcThreadAttributeList(attributes);
-    if (error) return error;
+    if (error) return *error;
     Handle job(job_ending_with_runner());
     if (job && !AssignProcessToJobObject(job.get(), started.hProcess)) job.reset();
     state_->jobs[id] = std::move(job);
@@ -510,7 +519,7 @@ std::optional<StartFailure> ChildProcesses::start(std::size_t id, const ChildCom
         });
     state_->children.push_back(std::move(child));
     ++state_->running;
-    return std::nullopt;
+    return {};
 }
 
 std::optional<ChildRun> ChildProcesses::wait_any(std::optional<Clock::time_point> deadline) {

@@ -115,8 +115,8 @@ void FrameDescriptors::close_all() {
     count = 0;
 }
 
-std::optional<std::string_view> receive_frame(int socket, std::string& buffer,
-                                              FrameDescriptors& descriptors) {
+std::optional<std::string_view> receive_message(int socket, std::string& buffer,
+                                                FrameDescriptors& descriptors) {
     descriptors.count = 0;
     // A request usually comes whole in one read; a longer one is read on into its full size.
     if (buffer.size() < sizeof(std::uint32_t)) buffer.resize(4096);

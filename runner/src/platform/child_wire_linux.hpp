@@ -140,7 +140,7 @@ struct FrameDescriptors {
 // call to the next (a template forks after each request: memory it touches anew is memory it
 // copies from its child), with the descriptors that came with it. The request's bytes within
 // `buffer`; empty at the end of the stream or on an error, its descriptors closed.
-std::optional<std::string_view> receive_frame(int socket, std::string& buffer,
-                                              FrameDescriptors& descriptors);
+std::optional<std::string_view> receive_message(int socket, std::string& buffer,
+                                                FrameDescriptors& descriptors);
 
 }  // namespace runner::child_wire

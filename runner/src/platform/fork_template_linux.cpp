@@ -23,6 +23,7 @@
 
 #include "base/exit_status.hpp"
 #include "platform/child_wire_linux.hpp"
+#include "platform/owned_fd_posix.hpp"
 
 namespace runner {
 
@@ -32,11 +33,10 @@ namespace {
 
 // Threads of this process, as the kernel counts them; 0 when it cannot be told.
 long threads_in_this_process() {
-    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    const OwnedFd fd(::open("/proc/self/stat", O_RDONLY | O_CLOEXEC));
+    if (!fd) return 0;
     char buffer[1024];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer - 1);
     if (got <= 0) return 0;
     const std::string_view stat(buffer, static_cast<std::size_t>(got));
     // The command name (field 2) may hold anything but ends at the last ')'; the thread count is
@@ -80,10 +80,10 @@ void reply(int socket, std::int64_t answer) {
 }
 
 // The journal the runner shares, mapped; null when it cannot be.
-JournalEntry* map_journal(int fd) {
-    if (fd < 0) return nullptr;
-    void* mapped = ::mmap(nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
+JournalEntry* map_journal(OwnedFd fd) {
+    if (!fd) return nullptr;
+    void* mapped =
+        ::mmap(nullptr, sizeof(JournalEntry), PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
     return mapped == MAP_FAILED ? nullptr : static_cast<JournalEntry*>(mapped);
 }
 
@@ -161,7 +161,7 @@ std::optional<std::vector<std::string>> serve_as_template(std::string_view chann
         send_message(socket, std::string_view(&template_has_threads, 1), {});
         std::_Exit(0);
     }
-    JournalEntry* const journal = map_journal(words->journal_fd);
+    JournalEntry* const journal = map_journal(OwnedFd(words->journal_fd));
     if (journal == nullptr) {
         send_message(socket, std::string_view(&template_without_journal, 1), {});
         std::_Exit(0);
@@ -176,7 +176,7 @@ std::optional<std::vector<std::string>> serve_as_template(std::string_view chann
     std::string buffer(1 << 16, '\0');
     for (;;) {
         FrameDescriptors received;
-        const std::optional<std::string_view> frame = receive_frame(socket, buffer, received);
+        const std::optional<std::string_view> frame = receive_message(socket, buffer, received);
         // The runner is done with it (or gone).
         if (!frame) std::_Exit(0);
         ++requests;

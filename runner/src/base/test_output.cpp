@@ -1,4 +1,4 @@
-#include "capture/captured_output.hpp"
+#include "base/test_output.hpp"
 
 #include <algorithm>
 
