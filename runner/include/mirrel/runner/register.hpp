@@ -11,7 +11,8 @@
 // The words after the name set the test's attributes (runner::TestAttributes), in the order
 // they are declared there; `.should_fail` takes `true` or a text the failure message must
 // contain (runner::ShouldFail). Link mirrel::runner_main for a ready-made main, or call
-// runner::test_main from your own. A table of cases as one test per row: mirrel/runner/table.hpp.
+// runner::test_main from your own. A table of cases as one test per row: mirrel/runner/table.hpp;
+// one body over several types: RUNNER_TYPED_TEST; a body with a shared set-up: RUNNER_FIXTURE_TEST.
 
 #include <cstdint>
 #include <optional>
@@ -95,3 +96,7 @@ class AutoTest {
         #name, __FILE__, __LINE__, [] { return ::runner::run_test_case(name); },            \
         ::runner::TestAttributes{__VA_ARGS__}};                                             \
     static void name()
+
+// The other ways to register tests, available wherever RUNNER_TEST is.
+#include "mirrel/runner/fixture_tests.hpp"
+#include "mirrel/runner/typed_tests.hpp"
