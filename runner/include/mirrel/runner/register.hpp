@@ -99,4 +99,5 @@ class AutoTest {
 
 // The other ways to register tests, available wherever RUNNER_TEST is.
 #include "mirrel/runner/fixture_tests.hpp"
+#include "mirrel/runner/statement_checks.hpp"
 #include "mirrel/runner/typed_tests.hpp"
