@@ -34,13 +34,11 @@ def main():
             continue
         relative = path.relative_to(source).as_posix()
         seam = relative.startswith("platform/environment")
-        # Children inherit the runner's environment: the spawn seam copies it whole, unread.
-        spawn = relative.startswith("platform/child_process")
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             if not relative.startswith("options/") and names.search(line):
                 problems.append(f"{relative}:{number}: names a variable: {line.strip()}")
             read = READS.search(line)
-            if read and not seam and not (spawn and read.group(1) == "environ"):
+            if read and not seam:
                 problems.append(f"{relative}:{number}: reads the environment: {line.strip()}")
 
     readme = (root / "runner" / "README.md").read_text()

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "base/exit_status.hpp"
+#include "invoke/ending_statement.hpp"
 
 #include "platform/exception_type.hpp"
 #include "platform/thread_identity.hpp"
@@ -52,6 +53,7 @@ const FailureReporting* InProcessReporting::current() {
 
 CallResult call_test_function(const TestDescriptor& test, ExpectationLog& log) {
     const long process = current_process_id();
+    begin_ending_statements(test);
     CallResult result;
     std::size_t stopped_after = 0;
     {

@@ -9,6 +9,7 @@
 #include "base/exit_status.hpp"
 #include "invoke/child_outcome.hpp"
 #include "invoke/crash_note.hpp"
+#include "invoke/ending_statement.hpp"
 #include "invoke/expectations.hpp"
 #include "invoke/failure_report.hpp"
 #include "invoke/invocation.hpp"
@@ -133,12 +134,26 @@ void run_as_child(const std::vector<std::string>& args, Registry registry,
     remove_from_environment(variable_name(Variable::child_report));
     claim_report_channel(channel);
     const std::string_view name = args.size() > 1 ? std::string_view(args[1]) : std::string_view();
-    const auto entry = entry_for_child(registry, environment.child_entry, name);
-    if (!entry) {
-        std::cerr << "error: " << describe(entry.reason()) << "\n" << std::flush;
-        std::_Exit(exit_failure);
+    // Started to run one statement of the test rather than the test: it runs the test up to that
+    // statement's check.
+    std::optional<EndingStatementTarget> statement;
+    const TestDescriptor* test = nullptr;
+    if (environment.statement) {
+        remove_from_environment(variable_name(Variable::statement));
+        statement = parse_ending_statement(*environment.statement);
+        run_ending_statement_at(statement ? statement->ordinal : 0, channel);
+        const TestDescriptor* found =
+            statement ? entry_for_ending_statement(registry, *statement, name) : nullptr;
+        if (found == nullptr) ending_statement_not_reached("this program has no such test");
+        test = found;
+    } else {
+        const auto entry = entry_for_child(registry, environment.child_entry, name);
+        if (!entry) {
+            std::cerr << "error: " << describe(entry.reason()) << "\n" << std::flush;
+            std::_Exit(exit_failure);
+        }
+        test = *entry;
     }
-    const TestDescriptor* test = *entry;
     name_this_thread(test->name);
     write_through_standard_streams();
     give_test_default_signals();
@@ -150,6 +165,11 @@ void run_as_child(const std::vector<std::string>& args, Registry registry,
                         environment.backtrace};
     this_child = &run;
     CallResult call = call_test_function(*test, expectations);
+    if (statement) {
+        ending_statement_not_reached(call.raised
+                                         ? "the test failed before it: " + call.raised->message
+                                         : std::string("the test ended before it"));
+    }
     std::optional<ChildFailure> failure;
     if (call.returned_failure) {
         failure.emplace();

@@ -53,6 +53,9 @@ enum class Variable {
     // The runner's own, set only for a child process it starts for one test.
     child_report,
     child_entry,
+    // Set for a process the runner starts to run one statement of a test (a check that the
+    // statement ends the process).
+    statement,
 };
 
 // Why a variable's value cannot be used. The message is made by describe().
@@ -108,6 +111,7 @@ struct EnvironmentSettings {
     std::optional<std::string> msyscon;
     std::optional<std::string> child_report;
     std::optional<std::string> child_entry;
+    std::optional<std::string> statement;
 
     // Whether the program was started from an MSYS2 or Cygwin terminal (a Windows matter).
     bool names_msys_console() const { return msyscon && !msyscon->empty(); }
@@ -146,7 +150,7 @@ struct VariableEntry {
 };
 
 // clang-format off
-inline constexpr std::array<VariableEntry, 25> environment_table{{
+inline constexpr std::array<VariableEntry, 26> environment_table{{
     {Variable::test_threads, "MIRREL_TEST_THREADS", Reading::positive_count,
      &EnvironmentSettings::test_threads, Audience::user,
      "the worker count when --test-threads is absent"},
@@ -220,6 +224,8 @@ inline constexpr std::array<VariableEntry, 25> environment_table{{
      &EnvironmentSettings::child_report, Audience::internal, ""},
     {Variable::child_entry, "MIRREL_TEST_CHILD_ENTRY", Reading::text,
      &EnvironmentSettings::child_entry, Audience::internal, ""},
+    {Variable::statement, "MIRREL_TEST_STATEMENT", Reading::text,
+     &EnvironmentSettings::statement, Audience::internal, ""},
 }};
 // clang-format on
 

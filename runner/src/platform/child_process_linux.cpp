@@ -45,13 +45,12 @@
 #include "platform/child_process.hpp"
 #include "platform/child_wire_linux.hpp"
 #include "platform/ending_signals.hpp"
+#include "platform/environment.hpp"
 #include "platform/owned_fd_posix.hpp"
 #include "platform/run_processes.hpp"
 
 #include "base/exit_status.hpp"
 #include "base/expected.hpp"
-
-extern char** environ;
 
 namespace runner {
 
@@ -118,22 +117,6 @@ bool drain(int fd, Text& into) {
         if (errno == EINTR) continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
-}
-
-// The parent's environment with the given variables set on top.
-std::vector<std::string> environment_with(
-    const std::vector<std::pair<std::string, std::string>>& variables) {
-    std::vector<std::string> result;
-    auto overridden = [&](std::string_view entry) {
-        const std::string_view name = entry.substr(0, entry.find('='));
-        return std::any_of(variables.begin(), variables.end(),
-                           [&](const auto& variable) { return variable.first == name; });
-    };
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (!overridden(*entry)) result.emplace_back(*entry);
-    }
-    for (const auto& [name, value] : variables) result.push_back(name + "=" + value);
-    return result;
 }
 
 // The variables a child is given: the command's, and its report channel.

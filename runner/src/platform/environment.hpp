@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -20,5 +22,10 @@ Environment process_environment();
 
 // Removes the variable from the process's environment, for the programs it starts.
 void remove_from_environment(std::string_view name);
+
+// The environment a started program gets (POSIX): the process's own, unread, as "NAME=VALUE"
+// entries, with these variables set on top.
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::string>>& variables);
 
 }  // namespace runner

@@ -98,6 +98,7 @@ class AutoTest {
     static void name()
 
 // The other ways to register tests, available wherever RUNNER_TEST is.
+#include "mirrel/runner/ending_checks.hpp"
 #include "mirrel/runner/fixture_tests.hpp"
 #include "mirrel/runner/statement_checks.hpp"
 #include "mirrel/runner/typed_tests.hpp"
