@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "mirrel/argparse/complete_protocol.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 #include "platform/command_line.hpp"
 #include "platform/standard_streams.hpp"
 

@@ -11,7 +11,7 @@
 #include "case_names.hpp"
 #include "complete_property.hpp"
 #include "complete_support.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 
 namespace {
 

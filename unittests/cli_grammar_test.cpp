@@ -14,7 +14,7 @@
 #include "case_names.hpp"
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "mirrel/declaration.hpp"
+#include "mirrel/cli/declaration.hpp"
 
 namespace mirrel::live {
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "mirrel/declaration.hpp"
+#include "mirrel/cli/declaration.hpp"
 
 namespace mirrel::cmd {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "mirrel/declaration.hpp"
+#include "mirrel/cli/declaration.hpp"
 
 namespace mirrel::cmd {
 

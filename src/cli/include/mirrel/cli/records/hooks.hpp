@@ -7,7 +7,7 @@
 #include <string>
 #include <tuple>
 
-#include "mirrel/declaration.hpp"
+#include "mirrel/cli/declaration.hpp"
 
 namespace mirrel::cmd {
 

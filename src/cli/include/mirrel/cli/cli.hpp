@@ -17,10 +17,10 @@
 #include "mirrel/argparse/command.hpp"
 #include "mirrel/argparse/error.hpp"
 #include "mirrel/argparse/matches.hpp"
-#include "mirrel/records/hooks.hpp"
-#include "mirrel/records/live.hpp"
-#include "mirrel/records/messaging.hpp"
-#include "mirrel/records/session.hpp"
+#include "mirrel/cli/records/hooks.hpp"
+#include "mirrel/cli/records/live.hpp"
+#include "mirrel/cli/records/messaging.hpp"
+#include "mirrel/cli/records/session.hpp"
 
 namespace mirrel {
 
