@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "case_names.hpp"
+#include "support/case_names.hpp"
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
 #include "mirrel/cli/cli.hpp"

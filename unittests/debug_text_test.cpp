@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "case_names.hpp"
+#include "support/case_names.hpp"
 #include "mirrel/debugrepr/render.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
 
