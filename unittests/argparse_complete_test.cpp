@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/case_names.hpp"
 #include "complete_property.hpp"
+#include "support/case_names.hpp"
 #include "support/complete_support.hpp"
 #include "support/toy_grammar.hpp"
 

@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
-#include "support/case_names.hpp"
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
 #include "mirrel/debugrepr/render.hpp"
+#include "support/case_names.hpp"
 #include "support/toy_grammar.hpp"
 
 namespace {

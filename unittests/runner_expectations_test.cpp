@@ -69,7 +69,8 @@ assertion `left == right` failed
   left: "left"
  right: "right"
 )";
-const char* const then_a_destructor = R"(panicked at unittests/fixtures/expectations_fixture.cpp:32:COL:
+const char* const then_a_destructor =
+    R"(panicked at unittests/fixtures/expectations_fixture.cpp:32:COL:
 2 checks failed
 --- 1 of 2 at unittests/fixtures/expectations_fixture.cpp:32:COL:
 assertion `left != right` failed

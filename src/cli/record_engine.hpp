@@ -17,9 +17,9 @@
 #include "mirrel/argparse/command.hpp"
 #include "mirrel/argparse/matches.hpp"
 #include "mirrel/cli/cli.hpp"
+#include "mirrel/cli/declaration.hpp"
 #include "mirrel/debugrepr/render.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
-#include "mirrel/cli/declaration.hpp"
 
 namespace mirrel::engine {
 
