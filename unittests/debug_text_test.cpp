@@ -79,8 +79,10 @@ std::string debug_repr(const Tagged& tagged) {
 }
 struct Printed {
     int value;
+    friend std::ostream& operator<<(std::ostream& out, const Printed& printed) {
+        return out << printed.value;
+    }
 };
-std::ostream& operator<<(std::ostream& out, const Printed& printed);  // only asked about
 struct Row {
     Tagged tag;
     std::vector<int> values;
