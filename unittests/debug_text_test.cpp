@@ -15,6 +15,14 @@
 #include "mirrel/debugrepr/utf8.hpp"
 #include "support/case_names.hpp"
 
+// A struct that prints itself; only asked about, so its printing is declared and never written.
+namespace printed {
+struct Printed {
+    int value;
+};
+std::ostream& operator<<(std::ostream& out, const Printed& printed);
+}  // namespace printed
+
 namespace {
 
 struct Quoted {
@@ -77,12 +85,6 @@ struct Tagged {
 std::string debug_repr(const Tagged& tagged) {
     return "#" + tagged.tag;
 }
-struct Printed {
-    int value;
-    friend std::ostream& operator<<(std::ostream& out, const Printed& printed) {
-        return out << printed.value;
-    }
-};
 struct Row {
     Tagged tag;
     std::vector<int> values;
@@ -100,7 +102,7 @@ struct TwoBytes {
 // a range, a tuple or an array, comes first, and a struct without fields has nothing to show.
 static_assert(debugrepr::plain_struct<Split> && debugrepr::plain_struct<Row> &&
               debugrepr::plain_struct<Twelve>);
-static_assert(!debugrepr::plain_struct<Tagged> && !debugrepr::plain_struct<Printed> &&
+static_assert(!debugrepr::plain_struct<Tagged> && !debugrepr::plain_struct<printed::Printed> &&
               !debugrepr::plain_struct<std::pair<int, int>> &&
               !debugrepr::plain_struct<std::array<int, 2>> && !debugrepr::plain_struct<int[2]> &&
               !debugrepr::plain_struct<Empty> && !debugrepr::plain_struct<std::string>);
