@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "mirrel/argparse/complete.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "mirrel/argparse/complete.hpp"
 #include "mirrel/argparse/parse.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
 
 namespace fuzzing {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 #include "mirrel/debugrepr/debug_text.hpp"
 
 namespace fuzzing {

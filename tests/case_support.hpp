@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 #include "mirrel/runner/main.hpp"
 #include "mirrel/runner/test.hpp"
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "mirrel/argparse/complete_protocol.hpp"
-#include "mirrel/cli.hpp"
-#include "platform/command_line.hpp"
-#include "platform/standard_streams.hpp"
+#include "mirrel/cli/cli.hpp"
+#include "program_edges/command_line.hpp"
+#include "program_edges/standard_streams.hpp"
 
 namespace {
 
@@ -51,10 +51,10 @@ int write_output(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    runner::prepare_standard_streams();
+    program_edges::prepare_standard_streams();
     // The words are viewed where they stand; the parse copies only what the record keeps. The
     // program's own name gives way to the tool's.
-    const std::vector<std::string> words = runner::command_line_words(argc, argv);
+    const std::vector<std::string> words = program_edges::command_line_words(argc, argv);
     std::vector<std::string_view> args{"mirrel"};
     args.reserve(words.size());
     for (std::size_t i = 1; i < words.size(); ++i) args.emplace_back(words[i]);

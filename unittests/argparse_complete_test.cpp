@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "case_names.hpp"
 #include "complete_property.hpp"
-#include "complete_support.hpp"
-#include "toy_grammar.hpp"
+#include "support/case_names.hpp"
+#include "support/complete_support.hpp"
+#include "support/toy_grammar.hpp"
 
 namespace {
 

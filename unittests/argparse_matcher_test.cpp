@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include "case_names.hpp"
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
 #include "mirrel/debugrepr/render.hpp"
-#include "toy_grammar.hpp"
+#include "support/case_names.hpp"
+#include "support/toy_grammar.hpp"
 
 namespace {
 

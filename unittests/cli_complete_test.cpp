@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "case_names.hpp"
 #include "complete_property.hpp"
-#include "complete_support.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
+#include "support/case_names.hpp"
+#include "support/complete_support.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "case_names.hpp"
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 

@@ -2,14 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
-#include "case_names.hpp"
 #include "mirrel/debugrepr/render.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
+#include "support/case_names.hpp"
+
+// A struct that prints itself; only asked about, so its printing is declared and never written.
+namespace printed {
+struct Printed {
+    int value;
+};
+std::ostream& operator<<(std::ostream& out, const Printed& printed);
+}  // namespace printed
 
 namespace {
 
@@ -60,6 +72,50 @@ TEST(Rendering, ComposesOptionalsAndLists) {
     EXPECT_EQ(debugrepr::render(std::vector<std::string>{"a", "b\n"}), R"(["a", "b\n"])");
     EXPECT_EQ(debugrepr::render(true), "true");
     EXPECT_EQ(debugrepr::render(std::uint64_t{18446744073709551615u}), "18446744073709551615");
+}
+
+struct Split {
+    std::string_view text;
+    std::size_t words;
+    std::optional<int> limit;
+};
+struct Tagged {
+    std::string tag;
+};
+std::string debug_repr(const Tagged& tagged) {
+    return "#" + tagged.tag;
+}
+struct Row {
+    Tagged tag;
+    std::vector<int> values;
+    char mark;
+};
+struct Twelve {
+    int a, b, c, d, e, f, g, h, i, j, k, l;
+};
+struct Empty {};
+struct TwoBytes {
+    unsigned char low, high;
+};
+
+// Shown field by field only when nothing else shows it: its own debug_repr or operator<<, or being
+// a range, a tuple or an array, comes first, and a struct without fields has nothing to show.
+static_assert(debugrepr::plain_struct<Split> && debugrepr::plain_struct<Row> &&
+              debugrepr::plain_struct<Twelve>);
+static_assert(!debugrepr::plain_struct<Tagged> && !debugrepr::plain_struct<printed::Printed> &&
+              !debugrepr::plain_struct<std::pair<int, int>> &&
+              !debugrepr::plain_struct<std::array<int, 2>> && !debugrepr::plain_struct<int[2]> &&
+              !debugrepr::plain_struct<Empty> && !debugrepr::plain_struct<std::string>);
+
+TEST(Rendering, ShowsAPlainStructFieldByField) {
+    EXPECT_EQ(debugrepr::render_fields(Split{"a b", 2, std::nullopt}), R"({"a b", 2, None})");
+    // Each field as render shows it: by its own debug_repr, as a sequence, as a character.
+    EXPECT_EQ(debugrepr::render_fields(Row{{"x"}, {1, 2}, 'q'}), "{#x, [1, 2], 'q'}");
+    EXPECT_EQ(debugrepr::render_fields(Twelve{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+              "{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}");
+    // render itself still shows such a struct as its bytes.
+    EXPECT_EQ(debugrepr::render_fields(TwoBytes{1, 2}), "{1, 2}");
+    EXPECT_EQ(debugrepr::render(TwoBytes{1, 2}), "<2-byte object 01 02>");
 }
 
 TEST(Utf8, IsCheckedStrictly) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "case_names.hpp"
+#include "support/case_names.hpp"
 #include "support/child_process.hpp"
 
 namespace {

@@ -228,11 +228,11 @@ TEST(CiProtocol, TestsSharingANameAreRefusedBeforeAnythingIsListedOrRun) {
     // where a compiler cache rewrote the paths it was given.
     const std::regex refusal(
         "error: the test name `parses_input` is registered 2 times: "
-        "(\\.\\./)?unittests/duplicate_fixture_a\\.cpp:6 and "
-        "(\\.\\./)?unittests/duplicate_fixture_b\\.cpp:4\n"
+        "(\\.\\./)?unittests/fixtures/duplicate_fixture_a\\.cpp:6 and "
+        "(\\.\\./)?unittests/fixtures/duplicate_fixture_b\\.cpp:4\n"
         "error: the test name `writes_output` is registered 2 times: "
-        "(\\.\\./)?unittests/duplicate_fixture_a\\.cpp:8 and "
-        "(\\.\\./)?unittests/duplicate_fixture_b\\.cpp:5\n");
+        "(\\.\\./)?unittests/fixtures/duplicate_fixture_a\\.cpp:8 and "
+        "(\\.\\./)?unittests/fixtures/duplicate_fixture_b\\.cpp:5\n");
     const std::vector<std::vector<std::string>> command_lines = {
         {},
         {"--exact", "parses_input"},

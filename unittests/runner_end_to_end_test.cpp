@@ -78,7 +78,7 @@ note: test did not panic as expected
 
 ---- expected_message_mismatch stdout ----
 
-thread 'expected_message_mismatch' (TID) panicked at unittests/fixture_suite.cpp:61:COL:
+thread 'expected_message_mismatch' (TID) panicked at unittests/fixtures/fixture_suite.cpp:61:COL:
 assertion `left == right` failed
   left: 2
  right: 3
@@ -90,7 +90,7 @@ note: the failure message does not contain the expected text
 
 ---- fails_check stdout ----
 
-thread 'fails_check' (TID) panicked at unittests/fixture_suite.cpp:61:COL:
+thread 'fails_check' (TID) panicked at unittests/fixtures/fixture_suite.cpp:61:COL:
 assertion `left == right` failed
   left: 2
  right: 3
@@ -99,7 +99,7 @@ assertion `left == right` failed
 to stdout
 to stderr
 
-thread 'prints_and_fails' (TID) panicked at unittests/fixture_suite.cpp:86:COL:
+thread 'prints_and_fails' (TID) panicked at unittests/fixtures/fixture_suite.cpp:86:COL:
 assertion failed: 1 > 2
 
 ---- returns_status stdout ----
@@ -168,7 +168,7 @@ failures:
 
 ---- fails_check stdout ----
 
-thread 'fails_check' (TID) panicked at unittests/fixture_suite.cpp:61:COL:
+thread 'fails_check' (TID) panicked at unittests/fixtures/fixture_suite.cpp:61:COL:
 assertion `left == right` failed
   left: 2
  right: 3
@@ -695,7 +695,7 @@ TEST(RunnerEndToEnd, JsonListingDescribesEachTest) {
         std::regex(
             R"(\{"end_col": 24, "end_line": (\d+), "event": "discovered", "ignore": true, )"
             R"("ignore_message": "waits for the network", "name": "ignored_with_message", )"
-            R"("source_path": "unittests/fixture_suite.cpp", "start_col": 4, "start_line": \1, "type": "test"\})")))
+            R"("source_path": "unittests/fixtures/fixture_suite.cpp", "start_col": 4, "start_line": \1, "type": "test"\})")))
         << lines[2];
     EXPECT_EQ(
         lines[3],

@@ -42,15 +42,15 @@ std::string without_columns(const std::string& text) {
     return std::regex_replace(text, std::regex(R"((\.cpp:\d+):\d+:)"), "$1:COL:");
 }
 
-const char* const three_failed = R"(panicked at unittests/expectations_fixture.cpp:18:COL:
+const char* const three_failed = R"(panicked at unittests/fixtures/expectations_fixture.cpp:18:COL:
 3 checks failed
---- 1 of 3 at unittests/expectations_fixture.cpp:18:COL:
+--- 1 of 3 at unittests/fixtures/expectations_fixture.cpp:18:COL:
 assertion `left == right` failed
   left: 3
  right: 4
---- 2 of 3 at unittests/expectations_fixture.cpp:19:COL:
+--- 2 of 3 at unittests/fixtures/expectations_fixture.cpp:19:COL:
 assertion failed: sizes.front() == 2
---- 3 of 3 at unittests/expectations_fixture.cpp:20:COL:
+--- 3 of 3 at unittests/fixtures/expectations_fixture.cpp:20:COL:
 assertion `left < right` failed
   left: 3
  right: 3
@@ -58,30 +58,31 @@ assertion `left < right` failed
 
 // The check that stops the test keeps its place among the expectations: after those before it,
 // before the one a destructor fails while the check unwinds.
-const char* const then_a_check = R"(panicked at unittests/expectations_fixture.cpp:25:COL:
+const char* const then_a_check = R"(panicked at unittests/fixtures/expectations_fixture.cpp:25:COL:
 2 checks failed
---- 1 of 2 at unittests/expectations_fixture.cpp:25:COL:
+--- 1 of 2 at unittests/fixtures/expectations_fixture.cpp:25:COL:
 assertion `left >= right` failed
   left: 1
  right: 2
---- 2 of 2 at unittests/expectations_fixture.cpp:26:COL:
+--- 2 of 2 at unittests/fixtures/expectations_fixture.cpp:26:COL:
 assertion `left == right` failed
   left: "left"
  right: "right"
 )";
-const char* const then_a_destructor = R"(panicked at unittests/expectations_fixture.cpp:32:COL:
+const char* const then_a_destructor =
+    R"(panicked at unittests/fixtures/expectations_fixture.cpp:32:COL:
 2 checks failed
---- 1 of 2 at unittests/expectations_fixture.cpp:32:COL:
+--- 1 of 2 at unittests/fixtures/expectations_fixture.cpp:32:COL:
 assertion `left != right` failed
   left: 1
  right: 1
---- 2 of 2 at unittests/expectations_fixture.cpp:12:COL:
+--- 2 of 2 at unittests/fixtures/expectations_fixture.cpp:12:COL:
 assertion `left == right` failed
   left: 1
  right: 0
 )";
 // A single failed expectation reads as a failed check does.
-const char* const one_failed = R"(panicked at unittests/expectations_fixture.cpp:36:COL:
+const char* const one_failed = R"(panicked at unittests/fixtures/expectations_fixture.cpp:36:COL:
 assertion `|left - right| <= tolerance` failed
       left: 0.30000000000000004
      right: 0.4
@@ -90,15 +91,15 @@ difference: 0.09999999999999998
 )";
 
 // Each failure inside a row's note names the row, outermost note first, also from a helper.
-const char* const noted_rows = R"(panicked at unittests/expectations_fixture.cpp:57:COL:
+const char* const noted_rows = R"(panicked at unittests/fixtures/expectations_fixture.cpp:57:COL:
 2 checks failed
---- 1 of 2 at unittests/expectations_fixture.cpp:57:COL:
+--- 1 of 2 at unittests/fixtures/expectations_fixture.cpp:57:COL:
 assertion `left == right` failed
   left: 2
  right: 3
 context: lengths
 context: row 1: "bb"
---- 2 of 2 at unittests/expectations_fixture.cpp:57:COL:
+--- 2 of 2 at unittests/fixtures/expectations_fixture.cpp:57:COL:
 assertion `left == right` failed
   left: 0
  right: 1

@@ -183,7 +183,7 @@ note: exited with status 3 before the test finished
 
 ---- fails_check stdout ----
 
-thread 'fails_check' (TID) panicked at unittests/crash_fixture.cpp:41:COL:
+thread 'fails_check' (TID) panicked at unittests/fixtures/crash_fixture.cpp:41:COL:
 assertion `left == right` failed
   left: "left"
  right: "right"
@@ -193,7 +193,7 @@ note: run with `MIRREL_BACKTRACE=1` environment variable to display a backtrace
 printed with printf
 and to stderr
 
-thread 'printf_then_fails' (TID) panicked at unittests/crash_fixture.cpp:51:COL:
+thread 'printf_then_fails' (TID) panicked at unittests/fixtures/crash_fixture.cpp:51:COL:
 assertion failed: 1 + 1 == 3
 
 ---- segfaults stdout ----
@@ -287,7 +287,7 @@ failures:
 
 ---- null_c_string_fails stdout ----
 
-thread 'null_c_string_fails' (TID) panicked at unittests/c_string_fixture.cpp:10:COL:
+thread 'null_c_string_fails' (TID) panicked at unittests/fixtures/c_string_fixture.cpp:10:COL:
 assertion `left == right` failed
   left: null
  right: "abc"

@@ -179,10 +179,10 @@ TEST(RunnerTable, RowsWhoseNamesBreakTheirLineAreRefused) {
     std::vector<std::string> expected;
     for (const Refused& name : refused) {
         expected.push_back(std::string("error: the test name `bad/") + name.shown + "` " +
-                           name.fault + ": unittests/table_names_fixture.cpp:LINE");
+                           name.fault + ": unittests/fixtures/table_names_fixture.cpp:LINE");
     }
     std::sort(expected.begin(), expected.end());
-    const std::regex place(R"((\.\./)?(unittests/table_names_fixture\.cpp:)[0-9]+$)");
+    const std::regex place(R"((\.\./)?(unittests/fixtures/table_names_fixture\.cpp:)[0-9]+$)");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{}, std::vector<std::string>{"--list"},
           std::vector<std::string>{"--list", "--format", "terse"},

@@ -22,14 +22,14 @@
 #include "mirrel/debugrepr/utf8.hpp"
 #include "options/output_formats.hpp"
 #include "platform/child_process.hpp"
-#include "platform/command_line.hpp"
 #include "platform/console.hpp"
 #include "platform/environment.hpp"
 #include "platform/fork_template.hpp"
 #include "platform/process_start.hpp"
 #include "platform/processors.hpp"
-#include "platform/standard_streams.hpp"
 #include "platform/thread_identity.hpp"
+#include "program_edges/command_line.hpp"
+#include "program_edges/standard_streams.hpp"
 #include "report/junit_file.hpp"
 #include "report/listener_group.hpp"
 #include "report/listing.hpp"
@@ -233,7 +233,7 @@ int run_program(const std::vector<std::string>& args, Registry registry, const E
 int run_marked(const std::vector<std::string>& args, const std::vector<TestDescriptor>& tests,
                const EnvironmentSettings& environment, const RunConfig& config,
                std::chrono::steady_clock::time_point process_start, bool& threads_left) {
-    prepare_standard_streams();
+    program_edges::prepare_standard_streams();
     ReportStream out(stdout);
 
     const auto parsed = parse_command_line(args, environment, available_processors());
@@ -284,7 +284,7 @@ int run_tests_main(const std::vector<std::string>& args, Registry registry) {
 }
 
 void test_main_static(int argc, char** argv, Registry registry) {
-    const std::vector<std::string> args = command_line_words(argc, argv);
+    const std::vector<std::string> args = program_edges::command_line_words(argc, argv);
     const int status = run_tests_main(args, registry);
     if (status != exit_success) std::exit(status);
 }

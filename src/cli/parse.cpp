@@ -4,7 +4,7 @@
 
 #include "mirrel/argparse/format.hpp"
 #include "mirrel/argparse/parse.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 #include "mirrel_version.hpp"  // made by the build from VERSION
 #include "record_engine.hpp"
 

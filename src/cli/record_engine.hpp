@@ -16,10 +16,10 @@
 
 #include "mirrel/argparse/command.hpp"
 #include "mirrel/argparse/matches.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
+#include "mirrel/cli/declaration.hpp"
 #include "mirrel/debugrepr/render.hpp"
 #include "mirrel/debugrepr/utf8.hpp"
-#include "mirrel/declaration.hpp"
 
 namespace mirrel::engine {
 

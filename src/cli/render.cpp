@@ -1,5 +1,5 @@
 #include "mirrel/debugrepr/render.hpp"
-#include "mirrel/cli.hpp"
+#include "mirrel/cli/cli.hpp"
 #include "record_engine.hpp"
 
 namespace mirrel {

@@ -22,10 +22,8 @@
 // static registry declares a runner::TableTests and adds its tests() to that registry.
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +31,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "mirrel/debugrepr/render.hpp"
 #include "mirrel/runner/context.hpp"
 #include "mirrel/runner/register.hpp"
 #include "mirrel/runner/repr.hpp"
@@ -69,90 +68,15 @@ std::string row_test_name(std::string_view table, const Row& row, std::size_t in
     return name + std::to_string(index);
 }
 
-// Stands for a field of any type, to count a plain struct's fields by how many it can be
-// initialised from. Never called: only asked about.
-struct any_field {
-    template <class T>
-    operator T() const;
-};
-template <std::size_t>
-using field_slot = any_field;
-
-template <class T, std::size_t... I>
-constexpr bool initialised_from(std::index_sequence<I...>) {
-    return requires {
-        T{field_slot<I>{}...};
-    };
-}
-
-inline constexpr std::size_t most_shown_fields = 12;
-
-template <class T, std::size_t Count = most_shown_fields>
-constexpr std::size_t field_count() {
-    if constexpr (Count == 0) {
-        return 0;
-    } else if constexpr (initialised_from<T>(std::make_index_sequence<Count>{})) {
-        return Count;
-    } else {
-        return field_count<T, Count - 1>();
-    }
-}
-
-// A plain struct that shows nothing of itself any other way (no debug_repr, no operator<<, not
-// a sequence or a tuple) is shown field by field: its bytes would tell a reader little.
-template <class T>
-concept shown_by_fields =
-    std::is_aggregate_v<T> && !std::is_array_v<T> && !debugrepr::detail::has_debug_repr<T> &&
-    !debugrepr::detail::streamable<T> && !debugrepr::detail::tuple_like<T> &&
-    !std::ranges::range<const T> && field_count<T>() > 0;
-
-// References to a plain struct's fields, in order.
-template <class T>
-auto fields_of(const T& value) {
-    constexpr std::size_t count = field_count<T>();
-    // clang-format off
-    if constexpr (count == 1) { const auto& [a] = value; return std::tie(a); }
-    else if constexpr (count == 2) { const auto& [a, b] = value; return std::tie(a, b); }
-    else if constexpr (count == 3) { const auto& [a, b, c] = value; return std::tie(a, b, c); }
-    else if constexpr (count == 4) { const auto& [a, b, c, d] = value; return std::tie(a, b, c, d); }
-    else if constexpr (count == 5) {
-        const auto& [a, b, c, d, e] = value; return std::tie(a, b, c, d, e); }
-    else if constexpr (count == 6) {
-        const auto& [a, b, c, d, e, f] = value; return std::tie(a, b, c, d, e, f); }
-    else if constexpr (count == 7) {
-        const auto& [a, b, c, d, e, f, g] = value; return std::tie(a, b, c, d, e, f, g); }
-    else if constexpr (count == 8) {
-        const auto& [a, b, c, d, e, f, g, h] = value; return std::tie(a, b, c, d, e, f, g, h); }
-    else if constexpr (count == 9) {
-        const auto& [a, b, c, d, e, f, g, h, i] = value;
-        return std::tie(a, b, c, d, e, f, g, h, i); }
-    else if constexpr (count == 10) {
-        const auto& [a, b, c, d, e, f, g, h, i, j] = value;
-        return std::tie(a, b, c, d, e, f, g, h, i, j); }
-    else if constexpr (count == 11) {
-        const auto& [a, b, c, d, e, f, g, h, i, j, k] = value;
-        return std::tie(a, b, c, d, e, f, g, h, i, j, k); }
-    else {
-        const auto& [a, b, c, d, e, f, g, h, i, j, k, l] = value;
-        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l); }
-    // clang-format on
-}
-
-// A row as its failure shows it: as repr shows it, or a plain struct as {field, field, ...}.
+// A row as its failure shows it: as repr shows it, or a plain struct, whose bytes would tell a
+// reader little, as {field, field, ...}.
 template <class Row>
 struct ShownRow {
     const Row& row;
 
     friend std::string debug_repr(const ShownRow& shown) {
-        if constexpr (shown_by_fields<Row>) {
-            return std::apply(
-                [](const auto&... field) {
-                    std::string out = "{";
-                    bool first = true;
-                    ((out += (first ? "" : ", ") + repr(field), first = false), ...);
-                    return out + "}";
-                },
-                fields_of(shown.row));
+        if constexpr (debugrepr::plain_struct<Row>) {
+            return debugrepr::render_fields(shown.row);
         } else {
             return repr(shown.row);
         }

@@ -6,7 +6,8 @@
 // true/false, integers in decimal, characters as 'c', floating point in its shortest exact form,
 // enumerations by their value, pointers by address, optionals as None or Some(value), sequences
 // as [a, b], maps as {k: v}, sets as {a, b}, pairs and tuples as (a, b), a type with `operator<<`
-// as it prints, and any other type as its bytes.
+// as it prints, and any other type as its bytes. A plain struct, which `render` shows as its bytes,
+// can be shown field by field instead with `render_fields` (below).
 
 #include <charconv>
 #include <concepts>
@@ -113,6 +114,67 @@ std::string bytes(const T& value) {
     return out + ">";
 }
 
+// Stands for a field of any type, to count an aggregate's fields by how many it can be
+// initialised from. Never called: only asked about.
+struct any_field {
+    template <class T>
+    operator T() const;
+};
+template <std::size_t>
+using field_slot = any_field;
+
+template <class T, std::size_t... I>
+constexpr bool initialised_from(std::index_sequence<I...>) {
+    return requires {
+        T{field_slot<I>{}...};
+    };
+}
+
+inline constexpr std::size_t most_rendered_fields = 12;
+
+template <class T, std::size_t Count = most_rendered_fields>
+constexpr std::size_t field_count() {
+    if constexpr (Count == 0) {
+        return 0;
+    } else if constexpr (initialised_from<T>(std::make_index_sequence<Count>{})) {
+        return Count;
+    } else {
+        return field_count<T, Count - 1>();
+    }
+}
+
+// References to an aggregate's fields, in order.
+template <class T>
+auto fields_of(const T& value) {
+    constexpr std::size_t count = field_count<T>();
+    // clang-format off
+    if constexpr (count == 1) { const auto& [a] = value; return std::tie(a); }
+    else if constexpr (count == 2) { const auto& [a, b] = value; return std::tie(a, b); }
+    else if constexpr (count == 3) { const auto& [a, b, c] = value; return std::tie(a, b, c); }
+    else if constexpr (count == 4) { const auto& [a, b, c, d] = value; return std::tie(a, b, c, d); }
+    else if constexpr (count == 5) {
+        const auto& [a, b, c, d, e] = value; return std::tie(a, b, c, d, e); }
+    else if constexpr (count == 6) {
+        const auto& [a, b, c, d, e, f] = value; return std::tie(a, b, c, d, e, f); }
+    else if constexpr (count == 7) {
+        const auto& [a, b, c, d, e, f, g] = value; return std::tie(a, b, c, d, e, f, g); }
+    else if constexpr (count == 8) {
+        const auto& [a, b, c, d, e, f, g, h] = value; return std::tie(a, b, c, d, e, f, g, h); }
+    else if constexpr (count == 9) {
+        const auto& [a, b, c, d, e, f, g, h, i] = value;
+        return std::tie(a, b, c, d, e, f, g, h, i); }
+    else if constexpr (count == 10) {
+        const auto& [a, b, c, d, e, f, g, h, i, j] = value;
+        return std::tie(a, b, c, d, e, f, g, h, i, j); }
+    else if constexpr (count == 11) {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k] = value;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k); }
+    else {
+        const auto& [a, b, c, d, e, f, g, h, i, j, k, l] = value;
+        return std::tie(a, b, c, d, e, f, g, h, i, j, k, l); }
+    // clang-format on
+}
+
 }  // namespace detail
 
 template <class T>
@@ -169,6 +231,32 @@ std::string render(const T& value) {
     } else {
         return bytes(value);
     }
+}
+
+// A plain struct: an aggregate with fields, not an array, that shows itself no other way (no
+// `debug_repr`, no `operator<<`, not a range, not tuple-like). `render` shows one as its bytes,
+// which tell a reader little; `render_fields` shows its fields. Up to 12 fields are told apart:
+// `render_fields` does not compile for a struct of more.
+template <class T>
+concept plain_struct =
+    std::is_aggregate_v<T> && !std::is_array_v<T> && !detail::has_debug_repr<T> &&
+    !detail::streamable<T> && !detail::tuple_like<T> && !std::ranges::range<const T> &&
+    detail::field_count<T>() > 0;
+
+// A plain struct field by field, in the order they are declared, each as `render` shows it:
+//
+//     struct Split { std::string_view text; std::size_t words; };
+//     render_fields(Split{"a b", 2})  // {"a b", 2}
+template <plain_struct T>
+std::string render_fields(const T& value) {
+    return std::apply(
+        [](const auto&... field) {
+            std::string out = "{";
+            bool first = true;
+            ((out += (first ? "" : ", ") + debugrepr::render(field), first = false), ...);
+            return out + "}";
+        },
+        detail::fields_of(value));
 }
 
 }  // namespace debugrepr

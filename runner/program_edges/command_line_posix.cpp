@@ -1,9 +1,9 @@
-#include "platform/command_line.hpp"
+#include "program_edges/command_line.hpp"
 
-namespace runner {
+namespace program_edges {
 
 std::vector<std::string> command_line_words(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-}  // namespace runner
+}  // namespace program_edges

@@ -1,12 +1,14 @@
-#include "platform/command_line.hpp"
+#include "program_edges/command_line.hpp"
 
 #include <windows.h>
 // shellapi.h needs the declarations of windows.h first.
 #include <shellapi.h>
 
-#include "platform/wide_text.hpp"
+#include <string_view>
 
-namespace runner {
+#include "mirrel/debugrepr/utf8.hpp"
+
+namespace program_edges {
 
 // main's narrow arguments are already converted to the ANSI code page, losing what it cannot
 // show; the UTF-16 command line is what the user typed.
@@ -16,9 +18,10 @@ std::vector<std::string> command_line_words(int argc, char** argv) {
     if (words == nullptr) return std::vector<std::string>(argv, argv + argc);
     std::vector<std::string> converted;
     converted.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) converted.push_back(utf8_from_wide(words[i]));
+    for (int i = 0; i < count; ++i)
+        converted.push_back(debugrepr::utf8_from_utf16(std::wstring_view(words[i])));
     LocalFree(words);
     return converted;
 }
 
-}  // namespace runner
+}  // namespace program_edges

@@ -1,8 +1,8 @@
-#include "platform/standard_streams.hpp"
+#include "program_edges/standard_streams.hpp"
 
 #include <signal.h>
 
-namespace runner {
+namespace program_edges {
 namespace {
 
 void on_broken_pipe(int) {}
@@ -21,4 +21,4 @@ void prepare_standard_streams() {
     ::sigaction(SIGPIPE, &action, nullptr);
 }
 
-}  // namespace runner
+}  // namespace program_edges

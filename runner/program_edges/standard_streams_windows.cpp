@@ -1,11 +1,11 @@
-#include "platform/standard_streams.hpp"
+#include "program_edges/standard_streams.hpp"
 
 #include <cstdio>
 
 #include <fcntl.h>
 #include <io.h>
 
-namespace runner {
+namespace program_edges {
 
 // Reports are the same bytes as on other systems: "\n" ends a line, in a console too.
 void prepare_standard_streams() {
@@ -13,4 +13,4 @@ void prepare_standard_streams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
-}  // namespace runner
+}  // namespace program_edges
