@@ -187,14 +187,6 @@ class Captured {
     RUNNER_DETAIL_DECOMPOSED_RELATION(>, Relation::gt)
     RUNNER_DETAIL_DECOMPOSED_RELATION(>=, Relation::ge)
 
-    // `a <=> b == 0`: the ordering is the value the comparison takes.
-    template <class Right>
-    friend auto operator<=>(Captured&& self, Right&& right)
-        -> Captured<decltype(std::declval<Value&>() <=> std::forward<Right>(right))> {
-        return Captured<decltype(self.value_ <=> std::forward<Right>(right))>(
-            self.value_ <=> std::forward<Right>(right));
-    }
-
   private:
     using Self = Captured;
     std::remove_reference_t<Value>& plain_value() { return value_; }
