@@ -233,12 +233,11 @@ inline const char* relation_text(Relation relation) {
     return "";
 }
 
-// The failure's message, or nothing when the condition holds: "assertion failed: " and the
-// condition as written, then for a comparison both sides, and where two unequal sides differ.
+// "assertion failed: " and the condition as written, both sides, and where two unequal sides
+// differ. Apart from the verdict, so that a passing check stays small enough to inline.
 template <Relation relation, class Left, class Right>
-std::optional<std::string> expression_verdict(const Compared<relation, Left, Right>& compared,
-                                              const char* written) {
-    if (compared.holds()) return std::nullopt;
+std::string comparison_failure_message(const Compared<relation, Left, Right>& compared,
+                                       const char* written) {
     const std::string shown_left = repr(compared.left());
     const std::string shown_right = repr(compared.right());
     std::string message = std::string("assertion failed: ") + written + "\n  left: " + shown_left +
@@ -247,6 +246,14 @@ std::optional<std::string> expression_verdict(const Compared<relation, Left, Rig
         message += where_they_differ(compared.left(), compared.right(), shown_left, shown_right);
     }
     return message;
+}
+
+// The failure's message, or nothing when the condition holds.
+template <Relation relation, class Left, class Right>
+std::optional<std::string> expression_verdict(const Compared<relation, Left, Right>& compared,
+                                              const char* written) {
+    if (compared.holds()) return std::nullopt;
+    return comparison_failure_message(compared, written);
 }
 
 template <class Value>

@@ -664,11 +664,10 @@ template <class Expected>
 struct is_equal_matcher<Equal<Expected>> : std::true_type {};
 
 // The failure of check_that and expect_that: what was expected, the value, why it is not that,
-// and for an equality, where the two differ as check_eq shows it.
+// and for an equality, where the two differ as check_eq shows it. Apart from the verdict, so
+// that a passing check stays small enough to inline.
 template <class T, class Matcher>
-std::optional<std::string> that_verdict(const T& value, const Matcher& matcher,
-                                        const char* written) {
-    if (detail::matches(matcher, value)) return std::nullopt;
+std::string mismatch_message(const T& value, const Matcher& matcher, const char* written) {
     std::string message = written == nullptr ? std::string("the value did not match")
                                              : "`" + std::string(written) + "` did not match";
     const std::string shown = repr(value);
@@ -681,6 +680,13 @@ std::optional<std::string> that_verdict(const T& value, const Matcher& matcher,
         message += where_they_differ(value, matcher, shown, repr(matcher));
     }
     return message;
+}
+
+template <class T, class Matcher>
+std::optional<std::string> that_verdict(const T& value, const Matcher& matcher,
+                                        const char* written) {
+    if (detail::matches(matcher, value)) return std::nullopt;
+    return mismatch_message(value, matcher, written);
 }
 
 }  // namespace detail
