@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -143,6 +144,65 @@ void passing_runner_check(benchmark::State& state) {
     });
 }
 BENCHMARK(passing_runner_check);
+
+// The same comparison three ways, side by side: check_eq, a decomposed RUNNER_CHECK, and a
+// matcher, on integers and on texts.
+void passing_check_eq_ints(benchmark::State& state) {
+    int value = 3;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        runner::check_eq(value, 3);
+    });
+}
+BENCHMARK(passing_check_eq_ints);
+
+void passing_decomposed_check_ints(benchmark::State& state) {
+    int value = 3;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        RUNNER_CHECK(value == 3);
+    });
+}
+BENCHMARK(passing_decomposed_check_ints);
+
+void passing_check_that_eq_ints(benchmark::State& state) {
+    int value = 3;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(value);
+        runner::check_that(value, runner::eq(3));
+    });
+}
+BENCHMARK(passing_check_that_eq_ints);
+
+void passing_decomposed_check_texts(benchmark::State& state) {
+    const std::string left = "a longer input than fits a small string";
+    std::string right = left;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(right);
+        RUNNER_CHECK(left == right);
+    });
+}
+BENCHMARK(passing_decomposed_check_texts);
+
+void passing_check_that_eq_texts(benchmark::State& state) {
+    const std::string left = "a longer input than fits a small string";
+    std::string right = left;
+    measure(state, [&] {
+        benchmark::DoNotOptimize(right);
+        runner::check_that(left, runner::eq(std::string_view(right)));
+    });
+}
+BENCHMARK(passing_check_that_eq_texts);
+
+void passing_expect_that_elements_are(benchmark::State& state) {
+    std::vector<std::string> names{"ann", "bob", "cid"};
+    measure(state, [&] {
+        benchmark::DoNotOptimize(names);
+        runner::expect_that(
+            names, runner::elements_are("ann", runner::starts_with("b"), runner::contains("i")));
+    });
+}
+BENCHMARK(passing_expect_that_elements_are);
 
 // What the checks of exceptions cost themselves: the exception thrown here holds nothing, and the
 // runtime takes its storage from malloc, which this count leaves out, so allocs/op is the check's.

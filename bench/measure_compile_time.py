@@ -12,7 +12,7 @@ processor time (steadier on a shared machine), and the ratios of the medians; wi
 most time in (-ftime-report).
 
     bench/measure_compile_time.py [--runs N] [--compiler g++] [--keep DIR] [--profile]
-                                  [--without-tables]
+                                  [--without-tables] [--decomposed]
 
 Run from anywhere; the runner's headers are taken from this source tree, GoogleTest's from the
 system (libgtest-dev).
@@ -133,6 +133,90 @@ KINDS = [
 ]
 
 
+# The same tests written with decomposed conditions and matchers (RUNNER_CHECK(a == b),
+# check_that), against GoogleTest's comparisons and gMock's matchers (EXPECT_THAT).
+DECOMPOSED_KINDS = [
+    ("integers",
+     "    const int value = {i} * 2;\n"
+     "    RUNNER_CHECK(value == {i} + {i});\n"
+     "    RUNNER_CHECK(value != -1);\n",
+     "    const int value = {i} * 2;\n"
+     "    ASSERT_EQ(value, {i} + {i});\n"
+     "    ASSERT_NE(value, -1);\n"),
+    ("texts",
+     "    const std::string name = \"name{i}\";\n"
+     "    RUNNER_CHECK(name == std::string(\"name\") + \"{i}\");\n"
+     "    runner::expect_that(name, runner::starts_with(\"name\"));\n",
+     "    const std::string name = \"name{i}\";\n"
+     "    ASSERT_EQ(name, std::string(\"name\") + \"{i}\");\n"
+     "    EXPECT_THAT(name, ::testing::StartsWith(\"name\"));\n"),
+    ("sequences",
+     "    const std::vector<int> values{{{i}, {i} + 1, {i} + 2}};\n"
+     "    runner::check_that(values, runner::elements_are({i}, {i} + 1, runner::gt({i})));\n"
+     "    RUNNER_EXPECT(values.size() == 3u);\n",
+     "    const std::vector<int> values{{{i}, {i} + 1, {i} + 2}};\n"
+     "    ASSERT_THAT(values, ::testing::ElementsAre({i}, {i} + 1, ::testing::Gt({i})));\n"
+     "    EXPECT_EQ(values.size(), 3u);\n"),
+    ("ordering",
+     "    const long low = {i}, high = {i} + 10;\n"
+     "    RUNNER_CHECK(low < high);\n"
+     "    RUNNER_CHECK(low <= low);\n"
+     "    RUNNER_EXPECT(high > low);\n"
+     "    runner::expect_that(high, runner::all_of(runner::ge(high), runner::lt(high + 1)));\n",
+     "    const long low = {i}, high = {i} + 10;\n"
+     "    ASSERT_LT(low, high);\n"
+     "    ASSERT_LE(low, low);\n"
+     "    EXPECT_GT(high, low);\n"
+     "    EXPECT_THAT(high, ::testing::AllOf(::testing::Ge(high), ::testing::Lt(high + 1)));\n"),
+    ("floating_point",
+     "    const double third = {i}.0 / 3.0;\n"
+     "    runner::expect_that(third * 3.0, runner::near({i}.0, 1e-9));\n"
+     "    runner::check_that(third * 3.0, runner::near_relative({i}.0, 1e-12));\n",
+     "    const double third = {i}.0 / 3.0;\n"
+     "    EXPECT_THAT(third * 3.0, ::testing::DoubleNear({i}.0, 1e-9));\n"
+     "    ASSERT_THAT(third * 3.0, ::testing::DoubleNear({i}.0, 1e-12 * {i}.0));\n"),
+    ("unordered",
+     "    const std::vector<int> values{{{i} + 2, {i}, {i} + 1}};\n"
+     "    runner::check_that(values, runner::unordered_elements_are({i}, {i} + 1, {i} + 2));\n"
+     "    runner::expect_that(values, runner::each(runner::ge({i})));\n",
+     "    const std::vector<int> values{{{i} + 2, {i}, {i} + 1}};\n"
+     "    ASSERT_THAT(values, ::testing::UnorderedElementsAre({i}, {i} + 1, {i} + 2));\n"
+     "    EXPECT_THAT(values, ::testing::Each(::testing::Ge({i})));\n"),
+    ("conditions",
+     "    const std::vector<int> values({i} % 5 + 1, {i});\n"
+     "    RUNNER_CHECK(!values.empty());\n"
+     "    RUNNER_EXPECT(values.front() == {i});\n",
+     "    const std::vector<int> values({i} % 5 + 1, {i});\n"
+     "    ASSERT_TRUE(!values.empty());\n"
+     "    EXPECT_EQ(values.front(), {i});\n"),
+    ("rows",
+     "    const std::vector<std::string> rows{{\"a\", \"bb\", \"ccc\"}};\n"
+     "    runner::check_that(rows, runner::elements_are(runner::has_size(1u), \"bb\",\n"
+     "                                                   runner::contains(\"cc\")));\n"
+     "    runner::expect_that(rows, runner::contains(runner::ends_with(\"b\")));\n",
+     "    const std::vector<std::string> rows{{\"a\", \"bb\", \"ccc\"}};\n"
+     "    ASSERT_THAT(rows, ::testing::ElementsAre(::testing::SizeIs(1u), \"bb\",\n"
+     "                                             ::testing::HasSubstr(\"cc\")));\n"
+     "    EXPECT_THAT(rows, ::testing::Contains(::testing::EndsWith(\"b\")));\n"),
+    ("maps",
+     "    const std::map<std::string, int> counts{{{{\"a\", {i}}}, {{\"b\", 1}}}};\n"
+     "    runner::expect_that(counts, runner::contains(runner::pair(\"a\", {i})));\n"
+     "    RUNNER_CHECK(counts.at(\"b\") == 1);\n",
+     "    const std::map<std::string, int> counts{{{{\"a\", {i}}}, {{\"b\", 1}}}};\n"
+     "    EXPECT_THAT(counts, ::testing::Contains(::testing::Pair(\"a\", {i})));\n"
+     "    ASSERT_EQ(counts.at(\"b\"), 1);\n"),
+    ("mixed",
+     "    const std::string word(static_cast<std::size_t>({i} % 9 + 1), 'x');\n"
+     "    RUNNER_EXPECT(word.size() < 10u);\n"
+     "    runner::check_that(word, runner::not_(runner::contains(\"y\")));\n"
+     "    runner::expect_that(word, runner::matches_regex(\"x+\"));\n",
+     "    const std::string word(static_cast<std::size_t>({i} % 9 + 1), 'x');\n"
+     "    EXPECT_LT(word.size(), 10u);\n"
+     "    ASSERT_THAT(word, ::testing::Not(::testing::HasSubstr(\"y\")));\n"
+     "    EXPECT_THAT(word, ::testing::MatchesRegex(\"x+\"));\n"),
+]
+
+
 ROW = """
 struct Row {
     const char* name;
@@ -142,10 +226,11 @@ struct Row {
 """
 
 
-def generate(kinds, count=100):
+def generate(kinds, count=100, gmock=False):
     ours = [PRELUDE, "\n#include <mirrel/runner/register.hpp>\n#include <mirrel/runner/table.hpp>\n",
             "\nnamespace {\n", ROW]
-    gtest = [PRELUDE, "\n#include <gtest/gtest.h>\n\nnamespace {\n", ROW]
+    gtest = [PRELUDE, "\n#include <gmock/gmock.h>\n" if gmock else "",
+             "\n#include <gtest/gtest.h>\n\nnamespace {\n", ROW]
     for i in range(count):
         kind, our_body, their_body = kinds[i % len(kinds)]
         name = f"{kind}_{i}"
@@ -210,14 +295,19 @@ def main():
     parser.add_argument("--profile", action="store_true")
     parser.add_argument("--without-tables", action="store_true",
                         help="the checks alone: no table kind (ten kinds of ten tests)")
+    parser.add_argument("--decomposed", action="store_true",
+                        help="ten kinds of ten tests written with RUNNER_CHECK(a == b) and "
+                             "matchers, against GoogleTest with gMock's matchers")
     options = parser.parse_args()
     kinds = [kind for kind in KINDS if not (options.without_tables and kind[0] == "table")]
+    if options.decomposed:
+        kinds = DECOMPOSED_KINDS
 
     work = options.keep or tempfile.mkdtemp(prefix="compile-time-")
     os.makedirs(work, exist_ok=True)
     sources = {"runner checks": os.path.join(work, "ours.cpp"),
                "GoogleTest": os.path.join(work, "gtest.cpp")}
-    for path, text in zip(sources.values(), generate(kinds)):
+    for path, text in zip(sources.values(), generate(kinds, gmock=options.decomposed)):
         with open(path, "w") as file:
             file.write(text)
 

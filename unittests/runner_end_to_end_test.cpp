@@ -101,6 +101,8 @@ to stderr
 
 thread 'prints_and_fails' (TID) panicked at unittests/fixtures/fixture_suite.cpp:86:COL:
 assertion failed: 1 > 2
+  left: 1
+  right: 2
 
 ---- returns_status stdout ----
 note: the test returned a termination value with a non-zero status code (3) which indicates a failure

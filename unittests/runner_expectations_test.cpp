@@ -50,6 +50,8 @@ assertion `left == right` failed
  right: 4
 --- 2 of 3 at unittests/fixtures/expectations_fixture.cpp:19:COL:
 assertion failed: sizes.front() == 2
+  left: 1
+  right: 2
 --- 3 of 3 at unittests/fixtures/expectations_fixture.cpp:20:COL:
 assertion `left < right` failed
   left: 3

@@ -195,6 +195,8 @@ and to stderr
 
 thread 'printf_then_fails' (TID) panicked at unittests/fixtures/crash_fixture.cpp:51:COL:
 assertion failed: 1 + 1 == 3
+  left: 2
+  right: 3
 
 ---- segfaults stdout ----
 note: )" + bad_access_cause + R"(

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "mirrel/runner/compare.hpp"
+#include "mirrel/runner/matchers.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "mirrel/runner/source_location.hpp"
 #include "mirrel/runner/test.hpp"
@@ -298,7 +299,49 @@ inline void expect_condition(bool holds, const char* written,
     detail::expect_with([&] { return detail::condition_verdict(holds, written); }, location);
 }
 
+// The value matches the matcher (see matchers.hpp); a plain value stands for eq(value).
+template <class T, class Matcher>
+void check_that(const T& value, const Matcher& matcher,
+                SourceLocation location = SourceLocation::current()) {
+    detail::check_with([&] { return detail::that_verdict(value, matcher, nullptr); }, location);
+}
+template <class T, class Matcher>
+void expect_that(const T& value, const Matcher& matcher,
+                 SourceLocation location = SourceLocation::current()) noexcept {
+    detail::expect_with([&] { return detail::that_verdict(value, matcher, nullptr); }, location);
+}
+
+namespace detail {
+// RUNNER_CHECK_THAT and RUNNER_EXPECT_THAT: the same, the value's text in the failure.
+template <class T, class Matcher>
+void check_that_written(const char* written, const T& value, const Matcher& matcher,
+                        SourceLocation location = SourceLocation::current()) {
+    check_with([&] { return that_verdict(value, matcher, written); }, location);
+}
+template <class T, class Matcher>
+void expect_that_written(const char* written, const T& value, const Matcher& matcher,
+                         SourceLocation location = SourceLocation::current()) noexcept {
+    expect_with([&] { return that_verdict(value, matcher, written); }, location);
+}
+
+// A condition taken apart by RUNNER_EXPECT, as an expectation.
+template <class Condition>
+void expect_expression(const Condition& condition, const char* written,
+                       SourceLocation location = SourceLocation::current()) noexcept {
+    expect_with([&] { return expression_verdict(condition, written); }, location);
+}
+}  // namespace detail
+
 }  // namespace runner
 
-// The condition's own text becomes the failure message, as with RUNNER_CHECK; the test goes on.
-#define RUNNER_EXPECT(...) ::runner::expect_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)
+// The condition taken apart as with RUNNER_CHECK; the test goes on.
+#define RUNNER_EXPECT(...)                                                                \
+    ::runner::detail::expect_expression((::runner::detail::Decomposer{} <=> __VA_ARGS__), \
+                                        #__VA_ARGS__)
+
+// The value against a matcher, the value's text in the failure: the check stops the test, the
+// expectation lets it go on.
+#define RUNNER_CHECK_THAT(value, ...) \
+    ::runner::detail::check_that_written(#value, value, __VA_ARGS__)
+#define RUNNER_EXPECT_THAT(value, ...) \
+    ::runner::detail::expect_that_written(#value, value, __VA_ARGS__)

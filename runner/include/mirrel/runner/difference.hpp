@@ -55,24 +55,31 @@ std::string sequence_difference(const Left& left, const Right& right) {
            std::to_string(right_length);
 }
 
+// Where two unequal values differ, given as they are shown: the line diff of two texts, the first
+// differing index of two long sequences; empty when neither applies.
+template <class Left, class Right>
+std::string where_they_differ(const Left& left, const Right& right, std::string_view shown_left,
+                              std::string_view shown_right) {
+    if constexpr (debugrepr::text_like<Left> && debugrepr::text_like<Right>) {
+        const std::optional<std::string_view> left_text = debugrepr::text_of(left);
+        const std::optional<std::string_view> right_text = debugrepr::text_of(right);
+        if (left_text && right_text) return line_difference(*left_text, *right_text);
+    } else if constexpr (comparable_sequences<Left, Right>) {
+        if (shown_left.size() >= glanceable_width || shown_right.size() >= glanceable_width) {
+            return sequence_difference(left, right);
+        }
+    }
+    return {};
+}
+
 // "assertion `left == right` failed", both values, and where they differ when that is not
 // plain to see.
 template <class Left, class Right>
 std::string equality_failure(const Left& left, const Right& right) {
     const std::string shown_left = repr(left);
     const std::string shown_right = repr(right);
-    std::string message =
-        "assertion `left == right` failed\n  left: " + shown_left + "\n right: " + shown_right;
-    if constexpr (debugrepr::text_like<Left> && debugrepr::text_like<Right>) {
-        const std::optional<std::string_view> left_text = debugrepr::text_of(left);
-        const std::optional<std::string_view> right_text = debugrepr::text_of(right);
-        if (left_text && right_text) message += line_difference(*left_text, *right_text);
-    } else if constexpr (comparable_sequences<Left, Right>) {
-        if (shown_left.size() >= glanceable_width || shown_right.size() >= glanceable_width) {
-            message += sequence_difference(left, right);
-        }
-    }
-    return message;
+    return "assertion `left == right` failed\n  left: " + shown_left + "\n right: " + shown_right +
+           where_they_differ(left, right, shown_left, shown_right);
 }
 
 }  // namespace runner::detail

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "mirrel/runner/compare.hpp"
+#include "mirrel/runner/decompose.hpp"
 #include "mirrel/runner/difference.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "mirrel/runner/source_location.hpp"
@@ -173,7 +174,23 @@ inline void check_condition(bool holds, const char* written,
         fail(std::move(*failure), location);
 }
 
+namespace detail {
+// A condition taken apart by RUNNER_CHECK (see decompose.hpp), as a check.
+template <class Condition>
+void check_expression(const Condition& condition, const char* written,
+                      SourceLocation location = SourceLocation::current()) {
+    if (std::optional<std::string> failure = expression_verdict(condition, written))
+        fail(std::move(*failure), location);
+}
+}  // namespace detail
+
 }  // namespace runner
 
-// The condition's own text becomes the failure message, so this one has to be a macro.
-#define RUNNER_CHECK(...) ::runner::check_condition(static_cast<bool>(__VA_ARGS__), #__VA_ARGS__)
+// The condition's own text becomes the failure message, so this one has to be a macro. A top-level
+// comparison (== != < <= > >=) is taken apart, and its failure shows both sides.
+#define RUNNER_CHECK(...)                                                                \
+    ::runner::detail::check_expression((::runner::detail::Decomposer{} <=> __VA_ARGS__), \
+                                       #__VA_ARGS__)
+
+// The other checks, the expectations and the matchers come with these.
+#include "mirrel/runner/checks.hpp"

@@ -1,0 +1,92 @@
+// Decomposed checks and matchers as a user sees their failures: the matchers fixture run as a
+// process in threads and in child processes, its reports read in each format.
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/child_process.hpp"
+#include "support/failure_texts.hpp"
+
+namespace {
+
+using child_process::Result;
+using child_process::run_program;
+
+const char* const decomposed_check = R"(panicked at unittests/fixtures/matchers_fixture.cpp:11:COL:
+assertion failed: sizes.size() == 3
+  left: 2
+  right: 3
+)";
+
+// Three of five expectations fail: the report counts them and gives each its place.
+const char* const three_expectations =
+    R"(panicked at unittests/fixtures/matchers_fixture.cpp:18:COL:
+3 checks failed
+--- 1 of 3 at unittests/fixtures/matchers_fixture.cpp:18:COL:
+assertion failed: names.front() != "ann"
+  left: "ann"
+  right: "ann"
+--- 2 of 3 at unittests/fixtures/matchers_fixture.cpp:19:COL:
+`names` did not match
+  expected: a range whose elements are ["ann", a text starting with "b"]
+    actual: ["ann", "cid"]
+   because: element 1 is "cid"
+--- 3 of 3 at unittests/fixtures/matchers_fixture.cpp:20:COL:
+the value did not match
+  expected: a range whose every element is a pair whose first is not "" and whose second is > 0
+    actual: {"apples": 3, "pears": 0}
+   because: element 1 is ("pears", 0), its second is 0
+)";
+
+const char* const matcher_check = R"(panicked at unittests/fixtures/matchers_fixture.cpp:27:COL:
+`reply` did not match
+  expected: a text matching the regular expression "HTTP/1\\.1 2\\d\\d .*"
+    actual: "HTTP/1.1 404 Not Found"
+)";
+
+const char* const text_difference = R"(panicked at unittests/fixtures/matchers_fixture.cpp:33:COL:
+assertion failed: receipt == "bread 2.10\napples 4.00\nmilk 0.95\n"
+  left: "bread 2.10\napples 3.00\nmilk 0.95\n"
+  right: "bread 2.10\napples 4.00\nmilk 0.95\n"
+ diff (- left, + right):
+@@ -1,3 +1,3 @@
+  bread 2.10
+- apples 3.00
++ apples 4.00
+  milk 0.95
+)";
+
+TEST(RunnerMatchersReports, ShowWhatWasComparedInEveryFormatAndMode) {
+    for (const bool isolated : {false, true}) {
+        for (const std::string format : {"pretty", "json", "junit"}) {
+            SCOPED_TRACE(format + (isolated ? ", in child processes" : ", in threads"));
+            std::vector<std::string> env{"MIRREL_TEST_UNSTABLE=1"};
+            if (isolated) env.push_back("MIRREL_TEST_ISOLATE=1");
+            const Result result = run_program(MATCHERS_FIXTURE_PATH,
+                                              {"-Z", "unstable-options", "--format", format}, env);
+            EXPECT_EQ(result.exit_status, 101) << result.err;
+            const std::string texts = failure_texts::without_columns(
+                failure_texts::of_report(PYTHON3_PATH, format, result.out));
+            for (const char* expected :
+                 {decomposed_check, three_expectations, matcher_check, text_difference}) {
+                EXPECT_NE(texts.find(expected), std::string::npos) << "no\n"
+                                                                   << expected << "in\n"
+                                                                   << texts;
+            }
+            // Those four and no more: the checks after a failed one are not reached, and the
+            // passing test fails nothing.
+            const std::regex report_start("panicked at");
+            EXPECT_EQ(std::distance(std::sregex_iterator(texts.begin(), texts.end(), report_start),
+                                    std::sregex_iterator()),
+                      4)
+                << texts;
+            EXPECT_EQ(texts.find("never reached"), std::string::npos) << texts;
+        }
+    }
+}
+
+}  // namespace
