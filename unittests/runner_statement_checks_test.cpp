@@ -67,7 +67,7 @@ TEST(StatementChecks, EachVerdictAndItsMessage) {
         {"a text is not a part of it",
          "`throws_invalid(\"empty input\")` threw an exception whose message does not match\n"
          "   message: \"empty input\"\n"
-         "  expected: a text equal to \"empty\"",
+         "  expected: \"empty\"",
          [] {
              return failure_of(
                  [] { RUNNER_CHECK_THROWS_WITH(throws_invalid("empty input"), "empty"); });
@@ -93,8 +93,23 @@ TEST(StatementChecks, EachVerdictAndItsMessage) {
         {"an exception without a message",
          "`throw NotAnError{}` threw an exception whose message does not match\n"
          "   message: none, an exception of type (anonymous namespace)::NotAnError\n"
-         "  expected: a text equal to \"x\"",
+         "  expected: \"x\"",
          [] { return failure_of([] { RUNNER_CHECK_THROWS_WITH(throw NotAnError{}, "x"); }); }},
+        {"a matcher of the kit", std::nullopt,
+         [] {
+             return failure_of([] {
+                 RUNNER_CHECK_THROWS_WITH(throws_invalid("empty input"), runner::contains("empty"));
+             });
+         }},
+        {"a matcher of the kit that refuses",
+         "`throws_invalid(\"no input\")` threw an exception whose message does not match\n"
+         "   message: \"no input\"\n"
+         "  expected: a text containing \"empty\"",
+         [] {
+             return failure_of([] {
+                 RUNNER_CHECK_THROWS_WITH(throws_invalid("no input"), runner::contains("empty"));
+             });
+         }},
         {"does not throw", std::nullopt,
          [] { return failure_of([] { RUNNER_CHECK_NOTHROW(returns()); }); }},
         {"does throw",

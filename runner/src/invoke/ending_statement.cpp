@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <regex>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "base/exit_status.hpp"
 #include "invoke/run_as_child.hpp"
 #include "mirrel/runner/ending_checks.hpp"
+#include "mirrel/runner/matchers.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "options/environment_table.hpp"
 #include "platform/child_process.hpp"
@@ -167,17 +169,17 @@ std::optional<std::string> ending_verdict(const char* written, const WantedEnd& 
     if (test == nullptr) {
         return expected + ", but it can only be run on the thread of a registered test";
     }
-    std::optional<std::regex> pattern;
+    std::shared_ptr<const CompiledPattern> pattern;
     if (wanted.kind == WantedEnd::Kind::dies) {
 #if defined(__cpp_exceptions)
         try {
-            pattern.emplace(wanted.pattern.begin(), wanted.pattern.end(), std::regex::ECMAScript);
+            pattern = compile_pattern(wanted.pattern);
         } catch (const std::regex_error& error) {
             return expected + ", but the pattern is no ECMAScript regular expression (" +
                    error.what() + ")";
         }
 #else
-        pattern.emplace(wanted.pattern.begin(), wanted.pattern.end(), std::regex::ECMAScript);
+        pattern = compile_pattern(wanted.pattern);
 #endif
     }
     const EndingStatementTarget target{statements_reached, test->start_line, test->start_col,
@@ -198,7 +200,7 @@ std::optional<std::string> ending_verdict(const char* written, const WantedEnd& 
     if (end.how == ChildEnd::How::exited) {
         return with_error_output(expected + ", " + how_it_ended(end), run->error_output);
     }
-    if (std::regex_search(run->error_output, *pattern)) return std::nullopt;
+    if (pattern_found(*pattern, run->error_output)) return std::nullopt;
     return with_error_output(
         expected + ", " + how_it_ended(end) + ", but its standard error does not match",
         run->error_output);

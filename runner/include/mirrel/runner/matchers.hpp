@@ -290,6 +290,8 @@ struct Affix {
 struct CompiledPattern;
 std::shared_ptr<const CompiledPattern> compile_pattern(std::string_view pattern);
 bool pattern_matches(const CompiledPattern& pattern, std::string_view text);
+// Whether a part of the text matches.
+bool pattern_found(const CompiledPattern& pattern, std::string_view text);
 
 // matches_regex(pattern): the whole text, ECMAScript syntax.
 struct MatchesPattern {

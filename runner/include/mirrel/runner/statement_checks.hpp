@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "mirrel/runner/checks.hpp"
+#include "mirrel/runner/matchers.hpp"
 #include "mirrel/runner/repr.hpp"
 #include "mirrel/runner/test.hpp"
 
@@ -51,12 +52,19 @@ bool message_matches(const Wanted& wanted, std::string_view message) {
     }
 }
 
+// What was expected of the message, as a matcher's failure says it: in words (a text as itself),
+// and why the message is not that when the matcher can say.
 template <class Wanted>
-std::string message_wanted(const Wanted& wanted) {
+std::string message_wanted(const Wanted& wanted, std::optional<std::string_view> message) {
     if constexpr (message_matcher<Wanted>) {
-        return wanted.describe();
+        std::string text = "\n  expected: " + describe<std::string_view>(wanted);
+        if (message) {
+            const std::string why = explain(wanted, *message);
+            if (!why.empty()) text += "\n   because: " + why;
+        }
+        return text;
     } else {
-        return "a text equal to " + repr(std::string_view(wanted));
+        return "\n  expected: " + repr(std::string_view(wanted));
     }
 }
 
@@ -85,7 +93,7 @@ std::optional<std::string> verdict_on_thrown(const char* written, const Message&
             return "`" + std::string(written) + "` threw " + wanted_exception<Exception>() +
                    " whose message does not match\n   message: " +
                    (what ? repr(*what) : "none, " + current_exception_description()) +
-                   "\n  expected: " + message_wanted(message);
+                   message_wanted(message, what);
         }
     };
     if constexpr (std::is_same_v<Exception, AnyException>) {
