@@ -23,16 +23,15 @@ RUNNER_TEST(a_full_shelf_holds_everything) {
 }
 
 // Set-up in the constructor, tear-down in the destructor: expectations never throw, so the
-// destructor may check what the test left behind.
+// destructor may check what the test left behind. The test's body sees the fixture's members.
 struct EmptiedShelf {
     pantry::Pantry shelf;
     EmptiedShelf() { shelf.add("flour", 2, 0.9); }
     ~EmptiedShelf() { runner::expect_eq(shelf.names(), std::vector<std::string>{}); }
 };
 
-RUNNER_TEST(a_test_leaves_its_shelf_empty) {
-    EmptiedShelf fixture;
-    fixture.shelf.take("flour", 2);
+RUNNER_FIXTURE_TEST(EmptiedShelf, a_test_leaves_its_shelf_empty) {
+    shelf.take("flour", 2);
 }
 
 // What three failed expectations look like: this test is expected to fail, and its report (see

@@ -33,6 +33,23 @@ RUNNER_TEST(finds_items_by_name) {
     runner::check_eq(shelf.names().front(), "rice");  // a std::string against a literal, as text
 }
 
+// A comparison written as code: a failure shows the expression and both of its values.
+RUNNER_TEST(counts_as_written) {
+    const pantry::Pantry shelf = stocked();
+    RUNNER_CHECK(shelf.count_of("tea") == 3);
+    RUNNER_CHECK(shelf.names().size() >= 2u);
+}
+
+// Matchers say what a value should be in words, and which part of it was not.
+RUNNER_TEST(holds_what_a_matcher_describes) {
+    const pantry::Pantry shelf = stocked();
+    runner::check_that(shelf.names(), runner::elements_are("rice", runner::starts_with("t")));
+    RUNNER_CHECK_THAT(shelf.find("tea"),
+                      runner::field(
+                          "count", [](const auto& item) { return item->count; }, runner::gt(0)));
+    RUNNER_CHECK_THAT(shelf.shopping_list(3), runner::contains("rice: 1"));
+}
+
 RUNNER_TEST(orders_and_bounds) {
     const pantry::Pantry shelf = stocked();
     runner::check_lt(shelf.count_of("rice"), shelf.count_of("tea"));
