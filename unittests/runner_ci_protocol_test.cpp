@@ -291,8 +291,11 @@ TEST(CiProtocol, XmlOutputFileGetsTheJunitReportWhileStdoutKeepsItsOwn) {
                             "failed\">"),
               std::string::npos)
         << document;
-    EXPECT_NE(document.find("name=\"not_yet\" time=\"0.000\"><skipped message=\"later\"/>"),
-              std::string::npos)
+    // Each case names where it was registered, for the tools that link a case to its source.
+    EXPECT_TRUE(std::regex_search(
+        document, std::regex(R"re(name="not_yet" time="0\.000" )re"
+                             R"re(file="unittests/fixtures/protocol_fixture\.cpp" )re"
+                             R"re(line="[0-9]+"><skipped message="later"/>)re")))
         << document;
     fs::remove(xml);
 }

@@ -299,13 +299,15 @@ TEST(JunitReport, EveryFailureCarriesTheFirstLineOfItsMessage) {
         const TestDescriptor& test;
         Invocation invocation;
         std::string message;
+        std::string type = "assert";
     } cases[] = {
         {"failed check", plain,
          invocation("assertion `left == right` failed\n  left: 2\n right: 3"),
          "assertion `left == right` failed"},
         {"returned failure", plain, invocation("status 3\nmore", true), "status 3"},
+        // A crash is no failed assertion.
         {"crash", plain, invocation(std::nullopt, false, "killed by signal 11 (SIGSEGV)"),
-         "killed by signal 11 (SIGSEGV)"},
+         "killed by signal 11 (SIGSEGV)", "crash"},
         {"no expected failure", should_fail, invocation(std::nullopt),
          "test did not panic as expected"},
         {"other failure than expected", should_fail_with, invocation("disk full\nat /"),
@@ -314,7 +316,7 @@ TEST(JunitReport, EveryFailureCarriesTheFirstLineOfItsMessage) {
         {"markup", plain, invocation("a < b & \"c\"\n"), "a &lt; b &amp; &quot;c&quot;"},
         {"empty", plain, invocation(""), ""},
     };
-    const std::regex failure(R"re(<failure type="assert" message="([^"]*)")re");
+    const std::regex failure(R"re(<failure type="([a-z]*)" message="([^"]*)")re");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Invocation invocation = c.invocation;
@@ -323,7 +325,8 @@ TEST(JunitReport, EveryFailureCarriesTheFirstLineOfItsMessage) {
         const std::string document = junit_document({result});
         std::smatch match;
         ASSERT_TRUE(std::regex_search(document, match, failure)) << document;
-        EXPECT_EQ(match[1], c.message);
+        EXPECT_EQ(match[1], c.type);
+        EXPECT_EQ(match[2], c.message);
     }
 
     TestResult too_slow;

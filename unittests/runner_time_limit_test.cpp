@@ -227,7 +227,8 @@ TEST(TimeLimit, JsonAndJunitCarryTheTimeouts) {
         EXPECT_NE(xml.find("name=\"sleeps_forever\" time=\"" + junit.limit), std::string::npos)
             << xml;
         const std::string note = "timed out after " + junit.limit + " s";
-        EXPECT_NE(xml.find("<failure type=\"assert\" message=\"" + note +
+        // A timeout is no failed assertion.
+        EXPECT_NE(xml.find("<failure type=\"timeout\" message=\"" + note +
                            "\">going to sleep&#10;note: " + note + "&#10;</failure>"),
                   std::string::npos)
             << xml;
@@ -323,9 +324,9 @@ TEST(TimeLimit, HostBudgetEndsTheRunInTimeWithACompleteReport) {
             << xml.str();
         EXPECT_NE(xml.str().find("failures=\"1\" tests=\"5\" skipped=\"4\""), std::string::npos)
             << xml.str();
-        EXPECT_NE(xml.str().find("name=\"sleeps_forever\" time=\"0.000\"><skipped message=\"not "
-                                 "run: the run&apos;s time ran out\"/>"),
-                  std::string::npos)
+        EXPECT_TRUE(std::regex_search(
+            xml.str(), std::regex(R"re(name="sleeps_forever" time="0\.000" [^>]*><skipped )re"
+                                  R"re(message="not run: the run&apos;s time ran out"/>)re")))
             << xml.str();
     }
 }

@@ -21,6 +21,11 @@ namespace runner {
 // the run's deadline (its host's time budget) came before the test could start.
 enum class ResultKind { ok, failed, ignored, too_slow, not_run };
 
+// What made a failed test fail: its own verdict (a failed check, a returned failure, a stray
+// exception, an expected failure that did not come), its process ending before it did, or the
+// runner ending it (its timeout, the run's deadline).
+enum class FailureCause { verdict, crash, ended_by_runner };
+
 struct TestResult {
     const TestDescriptor* test = nullptr;
     ResultKind kind = ResultKind::ok;
@@ -30,6 +35,7 @@ struct TestResult {
     // The message of a failure whose report already stands in the captured output (a failed
     // check, a stray exception), for reports that show a failure's message apart from its output.
     std::optional<std::string> raised_failure;
+    FailureCause cause = FailureCause::verdict;  // for a failed test
     std::chrono::nanoseconds exec_time{0};
     // Everything captured while the test ran (null when nothing was), shared by the reports
     // that show it: a report that needs it later keeps the pointer, never a copy.

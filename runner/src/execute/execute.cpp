@@ -256,6 +256,7 @@ class Executor : public ProcessExitListener {
         StoppedTest stopped = strategy_.stop(running.id);
         if (stopped.cut_short) {
             stopped.invocation.crash = std::move(note);
+            stopped.invocation.ended_by_runner = true;
             stopped.invocation.elapsed = Clock::now() - running.started;
         }
         report(judge_too_slow(*running.test, std::move(stopped.invocation)));

@@ -18,6 +18,8 @@ TestResult judge(const TestDescriptor& test, Invocation invocation) {
     if (invocation.crash) {
         result.kind = ResultKind::failed;
         result.message = std::move(invocation.crash);
+        result.cause =
+            invocation.ended_by_runner ? FailureCause::ended_by_runner : FailureCause::crash;
         return result;
     }
     const bool failed = invocation.failure.has_value();

@@ -23,6 +23,9 @@ struct Invocation {
     // Set when the test's process ended before the test did: the cause. Such a test fails
     // whatever its expected-failure marking says, since no check failed.
     std::optional<std::string> crash;
+    // With a cause: true when the runner ended the test (its timeout, the run's deadline) rather
+    // than the test's process ending by itself.
+    bool ended_by_runner = false;
     TestOutput output;
     std::chrono::nanoseconds elapsed{0};
 };

@@ -29,6 +29,20 @@ std::string_view first_line(std::string_view text) {
     return {};
 }
 
+// A crash or a timeout is no failed assertion, and the tools that read the type tell them apart.
+std::string_view failure_type(const TestResult& result) {
+    if (result.kind == ResultKind::too_slow) return "assert";
+    switch (result.cause) {
+        case FailureCause::verdict:
+            return "assert";
+        case FailureCause::crash:
+            return "crash";
+        case FailureCause::ended_by_runner:
+            return "timeout";
+    }
+    return "assert";
+}
+
 std::string_view failure_message(const TestResult& result) {
     if (result.kind == ResultKind::too_slow) return "time limit exceeded";
     if (result.message) return first_line(*result.message);
@@ -49,6 +63,11 @@ void JunitReport::write_case(const TestResult& result) {
     const auto [class_name, case_name] = split_name(result.test->name, suite_name_);
     out_ << "<testcase classname=\"" << xml_escape(class_name) << "\" name=\""
          << xml_escape(case_name) << "\" time=\"" << format_seconds(result.exec_time, 3) << "\"";
+    // Where the test was registered, as the tools that link a case to its source read it.
+    if (!result.test->source_file.empty()) {
+        out_ << " file=\"" << xml_escape(result.test->source_file) << "\" line=\""
+             << result.test->start_line << "\"";
+    }
     switch (result.kind) {
         case ResultKind::ok:
             out_ << "/>";
@@ -67,7 +86,8 @@ void JunitReport::write_case(const TestResult& result) {
         case ResultKind::too_slow:
             break;
     }
-    out_ << "><failure type=\"assert\" message=\"" << xml_escape(failure_message(result)) << "\"";
+    out_ << "><failure type=\"" << failure_type(result) << "\" message=\""
+         << xml_escape(failure_message(result)) << "\"";
     if (!has_shown_output(result)) {
         out_ << "/>";
     } else {
