@@ -34,6 +34,11 @@
 #include "mirrel/runner/difference.hpp"
 #include "mirrel/runner/repr.hpp"
 
+// <windows.h> defines `near` (and `far`) as empty words, which would take the matcher's name away
+// here; a file that includes it and uses the matcher writes `#undef near` after that include.
+#pragma push_macro("near")
+#undef near
+
 namespace runner {
 
 // A matcher of any kind: it says what it expects.
@@ -807,3 +812,5 @@ detail::Field<Projection, detail::stored<Matcher>> field(Projection projection,
 }
 
 }  // namespace runner
+
+#pragma pop_macro("near")
