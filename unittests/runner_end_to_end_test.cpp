@@ -375,11 +375,13 @@ TEST(RunnerEndToEnd, ShuffleSeedFixesTheOrderAndIsShown) {
 
 TEST(RunnerEndToEnd, BacktraceVariableReplacesTheNoteWithAStackTrace) {
     const Result result = run_fixture({"--exact", "fails_check"}, {"MIRREL_BACKTRACE=1"});
-    EXPECT_NE(result.out.find("\nstack backtrace:\n"), std::string::npos);
-    EXPECT_NE(result.out.find("runner::fail("), std::string::npos);
-    // Named from the program's own symbols: the test's function is neither exported nor, in a
-    // statically linked program, known to the C library.
-    EXPECT_NE(result.out.find("failing_check()"), std::string::npos);
+    // It starts at the test's own frame, not inside the check: named from the program's own
+    // symbols, since the test's function is neither exported nor, in a statically linked
+    // program, known to the C library.
+    EXPECT_NE(result.out.find("\nstack backtrace:\n   0: (anonymous namespace)::failing_check()"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("runner::fail("), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("note: run with"), std::string::npos);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <cxxabi.h>
 #include <execinfo.h>
@@ -58,13 +59,22 @@ std::string format_stack_trace(const StackTrace& trace) {
     std::string text = "stack backtrace:\n";
     std::unique_ptr<char*, decltype(&std::free)> symbols(
         backtrace_symbols(trace.frames.data(), trace.size), &std::free);
+    std::vector<std::string> frames;
     for (int i = 0; i < trace.size; ++i) {
+        frames.push_back(
+            symbols ? readable_frame(symbols.get()[i], trace.frames[static_cast<std::size_t>(i)])
+                    : std::string("?"));
+    }
+    // From the first frame that is not the runner's; all of them when none is another's.
+    const auto first = std::find_if_not(frames.begin(), frames.end(), [](const std::string& frame) {
+        return is_runner_frame(frame);
+    });
+    const auto shown = first == frames.end() ? frames.begin() : first;
+    for (auto frame = shown; frame != frames.end(); ++frame) {
         char index[16];
-        std::snprintf(index, sizeof index, "%4d: ", i);
+        std::snprintf(index, sizeof index, "%4d: ", static_cast<int>(frame - shown));
         text += index;
-        text += symbols
-                    ? readable_frame(symbols.get()[i], trace.frames[static_cast<std::size_t>(i)])
-                    : std::string("?");
+        text += *frame;
         text += "\n";
     }
     return text;

@@ -84,12 +84,18 @@ StackTrace StackTrace::capture() noexcept {
 std::string format_stack_trace(const StackTrace& trace) {
     static SymbolHandler symbols;
     std::string text = "stack backtrace:\n";
-    for (int i = 0; i < trace.size; ++i) {
+    // From the first frame that is not the runner's; all of them when none is another's.
+    int first = 0;
+    while (first < trace.size &&
+           is_runner_frame(symbols.name_of(trace.frames[static_cast<std::size_t>(first)])))
+        ++first;
+    if (first == trace.size) first = 0;
+    for (int i = first; i < trace.size; ++i) {
         const void* address = trace.frames[static_cast<std::size_t>(i)];
         std::uintptr_t base = 0;
         const std::string module = module_of(address, base);
         char line[64];
-        std::snprintf(line, sizeof line, "%4d: ", i);
+        std::snprintf(line, sizeof line, "%4d: ", i - first);
         text += line;
         const std::string name = symbols.name_of(address);
         if (!name.empty()) text.append(name).append("\n             at ");
