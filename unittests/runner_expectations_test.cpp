@@ -11,36 +11,13 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/failure_texts.hpp"
 #include "support/report_checks.hpp"
 
 namespace {
 
 using child_process::Result;
 using child_process::run_program;
-
-// The failure texts of a report, decoded from the format: the pretty report is its own text.
-std::string failure_texts(const std::string& format, const std::string& report) {
-    if (format == "pretty") return report;
-    const char* const json =
-        "import json,sys\n"
-        "for line in open(sys.argv[1]):\n"
-        "    event = json.loads(line)\n"
-        "    if event.get('event') == 'failed' and 'name' in event:\n"
-        "        print(event.get('stdout', ''))\n";
-    const char* const junit =
-        "import sys, xml.etree.ElementTree as tree\n"
-        "for failure in tree.parse(sys.argv[1]).iter('failure'):\n"
-        "    print(failure.text)\n";
-    const Result decoded =
-        report_checks::python_over(PYTHON3_PATH, format == "json" ? json : junit, report);
-    EXPECT_EQ(decoded.exit_status, 0) << decoded.err << report;
-    return decoded.out;
-}
-
-// g++ and clang name different columns for one call.
-std::string without_columns(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"((\.cpp:\d+):\d+:)"), "$1:COL:");
-}
 
 const char* const three_failed = R"(panicked at unittests/fixtures/expectations_fixture.cpp:18:COL:
 3 checks failed
@@ -118,7 +95,8 @@ TEST(RunnerExpectations, ReportedTogetherInOrderInEveryFormatAndMode) {
             const Result result = run_program(EXPECTATIONS_FIXTURE_PATH,
                                               {"-Z", "unstable-options", "--format", format}, env);
             EXPECT_EQ(result.exit_status, 101) << result.err;
-            const std::string texts = without_columns(failure_texts(format, result.out));
+            const std::string texts = failure_texts::without_columns(
+                failure_texts::of_report(PYTHON3_PATH, format, result.out));
             for (const char* expected :
                  {three_failed, then_a_check, then_a_destructor, one_failed, noted_rows}) {
                 EXPECT_NE(texts.find(expected), std::string::npos) << "no\n"
