@@ -675,8 +675,9 @@ struct is_equal_matcher<Equal<Expected>> : std::true_type {};
 // that a passing check stays small enough to inline.
 template <class T, class Matcher>
 std::string mismatch_message(const T& value, const Matcher& matcher, const char* written) {
-    std::string message = written == nullptr ? std::string("the value did not match")
-                                             : "`" + std::string(written) + "` did not match";
+    std::string message = written == nullptr
+                              ? std::string("the value did not match")
+                              : std::string("`").append(written).append("` did not match");
     const std::string shown = repr(value);
     message += "\n  expected: " + detail::describe<T>(matcher) + "\n    actual: " + shown;
     const std::string why = explain(matcher, value);

@@ -90,8 +90,8 @@ std::optional<std::string> verdict_on_thrown(const char* written, const Message&
             return std::nullopt;
         } else {
             if (what && message_matches(message, *what)) return std::nullopt;
-            return "`" + std::string(written) + "` threw " + wanted_exception<Exception>() +
-                   " whose message does not match\n   message: " +
+            return std::string("`").append(written).append("` threw ") +
+                   wanted_exception<Exception>() + " whose message does not match\n   message: " +
                    (what ? repr(*what) : "none, " + current_exception_description()) +
                    message_wanted(message, what);
         }
@@ -114,7 +114,7 @@ std::optional<std::string> verdict_on_thrown(const char* written, const Message&
                 return on_message(std::nullopt);
             }
         } catch (...) {
-            return "expected `" + std::string(written) + "` to throw " +
+            return std::string("expected `").append(written).append("` to throw ") +
                    wanted_exception<Exception>() + ", it threw " + current_exception_description();
         }
     }
@@ -131,8 +131,8 @@ std::optional<std::string> statement_throws_verdict(Statement&& statement, const
     } catch (...) {
         return verdict_on_thrown<Exception>(written, message);
     }
-    return "expected `" + std::string(written) + "` to throw " + wanted_exception<Exception>() +
-           ", it returned";
+    return std::string("expected `").append(written).append("` to throw ") +
+           wanted_exception<Exception>() + ", it returned";
 }
 
 template <class Statement>
@@ -142,7 +142,7 @@ std::optional<std::string> statement_nothrow_verdict(Statement&& statement, cons
     } catch (const CheckFailure&) {
         throw;
     } catch (...) {
-        return "expected `" + std::string(written) + "` not to throw, it threw " +
+        return std::string("expected `").append(written).append("` not to throw, it threw ") +
                current_exception_description();
     }
     return std::nullopt;
