@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/child_process.hpp"
+#include "support/failure_texts.hpp"
 
 namespace {
 
@@ -42,14 +43,14 @@ const std::vector<std::pair<std::string, std::string>> failing{
      "its standard error was empty\n"},
     {"expects_three_ends",
      "3 checks failed\n"
-     "--- 1 of 3 at unittests/fixtures/ending_checks_fixture.cpp:66:5:\n"
+     "--- 1 of 3 at unittests/fixtures/ending_checks_fixture.cpp:66:COL:\n"
      "expected `std::exit(1)` to end the process with exit status 0, it exited with status 1\n"
      "its standard error was empty\n"
-     "--- 2 of 3 at unittests/fixtures/ending_checks_fixture.cpp:68:5:\n"
+     "--- 2 of 3 at unittests/fixtures/ending_checks_fixture.cpp:68:COL:\n"
      "expected `(void)0` to end the process by a signal or an abort with a standard error "
      "matching \"\", the statement returned\n"
      "its standard error was empty\n"
-     "--- 3 of 3 at unittests/fixtures/ending_checks_fixture.cpp:69:5:\n"
+     "--- 3 of 3 at unittests/fixtures/ending_checks_fixture.cpp:69:COL:\n"
      "expected `std::exit(5)` to end the process with exit status 0, it exited with status 5\n"
      "its standard error was empty\n"},
 };
@@ -75,7 +76,11 @@ TEST(EndingChecks, EachVerdictInThreadsAndInChildProcesses) {
             const std::size_t section = run.out.find("---- " + test + " stdout ----");
             ASSERT_NE(section, std::string::npos) << test << " in\n" << run.out;
             const std::size_t body = run.out.find(":\n", run.out.find("panicked at", section));
-            EXPECT_EQ(run.out.substr(body + 2, message.size()), message) << run.out;
+            // g++ and clang name different columns for one call.
+            EXPECT_EQ(
+                failure_texts::without_columns(run.out.substr(body + 2)).substr(0, message.size()),
+                message)
+                << run.out;
         }
         EXPECT_NE(run.out.find("test result: FAILED. 5 passed; 6 failed;"), std::string::npos)
             << run.out;
