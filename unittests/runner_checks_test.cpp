@@ -23,6 +23,7 @@
 #include "invoke/expectations.hpp"
 #include "mirrel/runner/register.hpp"
 #include "mirrel/runner/test.hpp"
+#include "support/failure_of.hpp"
 
 namespace {
 
@@ -48,17 +49,6 @@ struct Opaque {
     std::uint16_t bits;
     bool operator==(const Opaque&) const = default;
 };
-
-// The message of the failed check, or nothing when it passed.
-template <class Check>
-std::optional<std::string> failure_of(Check check) {
-    try {
-        check();
-    } catch (const runner::CheckFailure& failure) {
-        return failure.message;
-    }
-    return std::nullopt;
-}
 
 template <class L, class R>
 std::string eq_failure(const L& left, const R& right) {

@@ -87,31 +87,20 @@ context: row 3: ""
 )";
 
 TEST(RunnerExpectations, ReportedTogetherInOrderInEveryFormatAndMode) {
-    for (const bool isolated : {false, true}) {
-        for (const std::string format : {"pretty", "json", "junit"}) {
-            SCOPED_TRACE(format + (isolated ? ", in child processes" : ", in threads"));
-            std::vector<std::string> env{"MIRREL_TEST_UNSTABLE=1"};
-            if (isolated) env.push_back("MIRREL_TEST_ISOLATE=1");
-            const Result result = run_program(EXPECTATIONS_FIXTURE_PATH,
-                                              {"-Z", "unstable-options", "--format", format}, env);
+    failure_texts::in_every_format_and_mode(
+        PYTHON3_PATH, EXPECTATIONS_FIXTURE_PATH,
+        [](const Result& result, const std::string& texts) {
             EXPECT_EQ(result.exit_status, 101) << result.err;
-            const std::string texts = failure_texts::without_columns(
-                failure_texts::of_report(PYTHON3_PATH, format, result.out));
             for (const char* expected :
                  {three_failed, then_a_check, then_a_destructor, one_failed, noted_rows}) {
                 EXPECT_NE(texts.find(expected), std::string::npos) << "no\n"
                                                                    << expected << "in\n"
                                                                    << texts;
             }
-            // Those five and no more: passing expectations fail nothing, and the expected failure
-            // finds its text in its second expectation.
-            const std::regex report_start("panicked at");
-            EXPECT_EQ(std::distance(std::sregex_iterator(texts.begin(), texts.end(), report_start),
-                                    std::sregex_iterator()),
-                      5)
-                << texts;
-        }
-    }
+            // Those five and no more: passing expectations fail nothing, and the expected
+            // failure finds its text in its second expectation.
+            EXPECT_EQ(failure_texts::reports_in(texts), 5) << texts;
+        });
 }
 
 TEST(RunnerExpectations, ThePrettySummaryCountsEachTestOnce) {

@@ -61,16 +61,9 @@ assertion failed: receipt == "bread 2.10\napples 4.00\nmilk 0.95\n"
 )";
 
 TEST(RunnerMatchersReports, ShowWhatWasComparedInEveryFormatAndMode) {
-    for (const bool isolated : {false, true}) {
-        for (const std::string format : {"pretty", "json", "junit"}) {
-            SCOPED_TRACE(format + (isolated ? ", in child processes" : ", in threads"));
-            std::vector<std::string> env{"MIRREL_TEST_UNSTABLE=1"};
-            if (isolated) env.push_back("MIRREL_TEST_ISOLATE=1");
-            const Result result = run_program(MATCHERS_FIXTURE_PATH,
-                                              {"-Z", "unstable-options", "--format", format}, env);
+    failure_texts::in_every_format_and_mode(
+        PYTHON3_PATH, MATCHERS_FIXTURE_PATH, [](const Result& result, const std::string& texts) {
             EXPECT_EQ(result.exit_status, 101) << result.err;
-            const std::string texts = failure_texts::without_columns(
-                failure_texts::of_report(PYTHON3_PATH, format, result.out));
             for (const char* expected :
                  {decomposed_check, three_expectations, matcher_check, text_difference}) {
                 EXPECT_NE(texts.find(expected), std::string::npos) << "no\n"
@@ -79,14 +72,9 @@ TEST(RunnerMatchersReports, ShowWhatWasComparedInEveryFormatAndMode) {
             }
             // Those four and no more: the checks after a failed one are not reached, and the
             // passing test fails nothing.
-            const std::regex report_start("panicked at");
-            EXPECT_EQ(std::distance(std::sregex_iterator(texts.begin(), texts.end(), report_start),
-                                    std::sregex_iterator()),
-                      4)
-                << texts;
+            EXPECT_EQ(failure_texts::reports_in(texts), 4) << texts;
             EXPECT_EQ(texts.find("never reached"), std::string::npos) << texts;
-        }
-    }
+        });
 }
 
 }  // namespace

@@ -11,18 +11,9 @@
 
 #include "invoke/expectations.hpp"
 #include "mirrel/runner/register.hpp"
+#include "support/failure_of.hpp"
 
 namespace {
-
-template <class Check>
-std::optional<std::string> failure_of(Check check) {
-    try {
-        check();
-    } catch (const runner::CheckFailure& failure) {
-        return failure.message;
-    }
-    return std::nullopt;
-}
 
 void throws_invalid(std::string_view text) {
     throw std::invalid_argument(std::string(text));
