@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <functional>
-#include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,16 +37,38 @@ inline std::string of_report(const std::string& python, const std::string& forma
     return decoded.out;
 }
 
-// g++ and clang name different columns for one call.
+// g++ and clang name different columns for one call: "x.cpp:12:5:" becomes "x.cpp:12:COL:".
+// Written out by hand, since g++ 12 warns falsely inside std::regex under the sanitizers.
 inline std::string without_columns(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"((\.cpp:\d+):\d+:)"), "$1:COL:");
+    const auto digits_from = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        return end;
+    };
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(".cpp:"); at != std::string::npos;
+         at = text.find(".cpp:", at + 1)) {
+        const std::size_t line_end = digits_from(at + 5);
+        if (line_end == at + 5 || line_end >= text.size() || text[line_end] != ':') continue;
+        const std::size_t column_end = digits_from(line_end + 1);
+        if (column_end == line_end + 1 || column_end >= text.size() || text[column_end] != ':')
+            continue;
+        out.append(text, copied, line_end + 1 - copied);
+        out += "COL";
+        copied = column_end;
+    }
+    out.append(text, copied);
+    return out;
 }
 
 // How many failure reports the texts hold.
 inline long reports_in(const std::string& texts) {
-    const std::regex report_start("panicked at");
-    return std::distance(std::sregex_iterator(texts.begin(), texts.end(), report_start),
-                         std::sregex_iterator());
+    long reports = 0;
+    for (std::size_t at = texts.find("panicked at"); at != std::string::npos;
+         at = texts.find("panicked at", at + 1))
+        ++reports;
+    return reports;
 }
 
 // Runs the failing fixture in each format (pretty, JSON, JUnit), in threads and in child
