@@ -100,13 +100,20 @@ struct Origin {
 // it (killed or stopped in between, and then ended by the runner) leaves a child its runner
 // cannot know of: it ends having run nothing.
 void await_record(const Origin& origin) {
-    for (;;) {
-        const std::uint32_t recorded =
-            journal_request(origin.journal->load(std::memory_order_acquire));
+    const auto recorded = [&] {
         // Later requests are recorded over this one only after it was.
-        if (static_cast<std::int32_t>(recorded - origin.request) >= 0) return;
-        if (::kill(origin.template_pid, 0) != 0 || ::getppid() != origin.runner)
+        const std::uint32_t last = journal_request(origin.journal->load(std::memory_order_acquire));
+        return static_cast<std::int32_t>(last - origin.request) >= 0;
+    };
+    for (;;) {
+        if (recorded()) return;
+        if (::getppid() != origin.runner) std::_Exit(exit_failure);
+        if (::kill(origin.template_pid, 0) != 0) {
+            // The template may have recorded it and gone since the look above: what it wrote
+            // before it went is there to read now.
+            if (recorded()) return;
             std::_Exit(exit_failure);
+        }
         const timespec pause{0, 200'000};
         ::nanosleep(&pause, nullptr);
     }
