@@ -15,9 +15,20 @@ namespace {
 using child_process::Result;
 using child_process::run_program;
 
-const std::vector<std::string> passing{"dies_by_a_signal", "dies_by_an_abort",
+const std::vector<std::string> passing{"dies_by_a_crash", "dies_by_an_abort",
                                        "exits_with_its_status", "goes_on_after_its_checks",
                                        "runs_beside_them"};
+
+// How a process that aborted, and one that crashed, really ended, as a failure says it. Windows
+// has no signals but its C runtime's few, numbered as it numbers them, and a crash there is an
+// exception nothing handled.
+#if defined(_WIN32)
+const std::string aborted = "it was killed by signal 22 (SIGABRT)";
+const std::string crashed = "it ended with exception 0xC0000005 (access violation)";
+#else
+const std::string aborted = "it was killed by signal 6 (SIGABRT)";
+const std::string crashed = "it was killed by signal 15 (SIGTERM)";
+#endif
 
 // Each failing test and what its failure says, after its "panicked at" line.
 const std::vector<std::pair<std::string, std::string>> failing{
@@ -29,10 +40,18 @@ const std::vector<std::pair<std::string, std::string>> failing{
      "its standard error was empty\n"},
     {"dies_with_other_words",
      "expected `say_and_abort(\"out of rice\\n\")` to end the process by a signal or an abort "
-     "with a standard error matching \"null\", it was killed by signal 6 (SIGABRT), but its "
-     "standard error does not match\n"
-     "its standard error:\n"
-     "out of rice\n"},
+     "with a standard error matching \"null\", " +
+         aborted +
+         ", but its standard error does not match\n"
+         "its standard error:\n"
+         "out of rice\n"},
+    {"crashes_with_other_words",
+     "expected `say_and_crash(\"spilt the rice\\n\")` to end the process by a signal or an abort "
+     "with a standard error matching \"null\", " +
+         crashed +
+         ", but its standard error does not match\n"
+         "its standard error:\n"
+         "spilt the rice\n"},
     {"exits_instead_of_dying",
      "expected `std::exit(0)` to end the process by a signal or an abort with a standard error "
      "matching \"\", it exited with status 0\n"
@@ -43,14 +62,14 @@ const std::vector<std::pair<std::string, std::string>> failing{
      "its standard error was empty\n"},
     {"expects_three_ends",
      "3 checks failed\n"
-     "--- 1 of 3 at unittests/fixtures/ending_checks_fixture.cpp:66:COL:\n"
+     "--- 1 of 3 at unittests/fixtures/ending_checks_fixture.cpp:88:COL:\n"
      "expected `std::exit(1)` to end the process with exit status 0, it exited with status 1\n"
      "its standard error was empty\n"
-     "--- 2 of 3 at unittests/fixtures/ending_checks_fixture.cpp:68:COL:\n"
+     "--- 2 of 3 at unittests/fixtures/ending_checks_fixture.cpp:90:COL:\n"
      "expected `(void)0` to end the process by a signal or an abort with a standard error "
      "matching \"\", the statement returned\n"
      "its standard error was empty\n"
-     "--- 3 of 3 at unittests/fixtures/ending_checks_fixture.cpp:69:COL:\n"
+     "--- 3 of 3 at unittests/fixtures/ending_checks_fixture.cpp:91:COL:\n"
      "expected `std::exit(5)` to end the process with exit status 0, it exited with status 5\n"
      "its standard error was empty\n"},
 };
@@ -82,7 +101,7 @@ TEST(EndingChecks, EachVerdictInThreadsAndInChildProcesses) {
                 message)
                 << run.out;
         }
-        EXPECT_NE(run.out.find("test result: FAILED. 5 passed; 6 failed;"), std::string::npos)
+        EXPECT_NE(run.out.find("test result: FAILED. 5 passed; 7 failed;"), std::string::npos)
             << run.out;
     }
 }
