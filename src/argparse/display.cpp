@@ -17,6 +17,28 @@ std::string arg_display(const Arg& arg) {
     return out;
 }
 
+std::string possible_values(const Arg& arg) {
+    std::string out = "[possible values: ";
+    for (std::size_t i = 0; i < arg.choices.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += arg.choices[i];
+    }
+    return out + "]";
+}
+
+std::string help_with_default(const Arg& arg) {
+    std::string out(arg.help);
+    if (arg.default_value) {
+        if (!out.empty()) out += ' ';
+        out += "[default: " + std::string(*arg.default_value) + "]";
+    }
+    if (!arg.choices.empty()) {
+        if (!out.empty()) out += ' ';
+        out += possible_values(arg);
+    }
+    return out;
+}
+
 std::string printable_word(std::string_view word) {
     return debugrepr::escape_for_message(word);
 }

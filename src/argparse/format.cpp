@@ -52,29 +52,6 @@ std::string option_left(const Arg& arg) {
     return out;
 }
 
-// "[possible values: fast, slow]"
-std::string possible_values(const Arg& arg) {
-    std::string out = "[possible values: ";
-    for (std::size_t i = 0; i < arg.choices.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += arg.choices[i];
-    }
-    return out + "]";
-}
-
-std::string help_with_default(const Arg& arg) {
-    std::string out(arg.help);
-    if (arg.default_value) {
-        if (!out.empty()) out += ' ';
-        out += "[default: " + std::string(*arg.default_value) + "]";
-    }
-    if (!arg.choices.empty()) {
-        if (!out.empty()) out += ' ';
-        out += possible_values(arg);
-    }
-    return out;
-}
-
 std::string layout(std::string_view about, const std::string& usage,
                    const std::vector<Section>& sections) {
     std::size_t width = 0;
@@ -103,13 +80,6 @@ std::string layout(std::string_view about, const std::string& usage,
     }
     return out;
 }
-
-// The automatic `help` subcommand has one argument, the names of the subcommands to describe.
-constexpr Arg help_names_arg{.id = "subcommand",
-                             .value_name = "COMMAND",
-                             .action = Action::append,
-                             .help = "Print help for the subcommand(s)",
-                             .one_or_more = true};
 
 }  // namespace
 
