@@ -4,6 +4,15 @@
 
 namespace argparse {
 
+std::string path_text(std::span<const Command* const> path) {
+    std::string out;
+    for (const Command* command : path) {
+        if (!out.empty()) out += ' ';
+        out += command->name;
+    }
+    return out;
+}
+
 std::string arg_display(const Arg& arg) {
     std::string value_name(arg.value_name.empty() ? arg.id : arg.value_name);
     if (arg.is_positional()) {

@@ -2,12 +2,16 @@
 
 // How arguments and words are named inside messages, help pages and the manual page.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "mirrel/argparse/command.hpp"
 
 namespace argparse {
+
+// The names of the commands on `path`, from the root down, separated by blanks: "prog sub".
+std::string path_text(std::span<const Command* const> path);
 
 // "--timeout <TIMEOUT>", "--setup", "-m <MESSAGE>", "<ID>", "[MODE]", "[MESSAGE]...".
 std::string arg_display(const Arg& arg);

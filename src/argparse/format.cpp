@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::string_view help_hint = "For more information, try '--help'.";
 
-std::string path_text(std::span<const Command* const> path) {
-    std::string out;
-    for (const Command* command : path) {
-        if (!out.empty()) out += ' ';
-        out += command->name;
-    }
-    return out;
-}
-
 bool has_options(const Command& command) {
     return std::any_of(command.args.begin(), command.args.end(),
                        [](const Arg& arg) { return !arg.is_positional(); });

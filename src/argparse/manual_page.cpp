@@ -1,5 +1,6 @@
 #include "mirrel/argparse/manual_page.hpp"
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,15 +16,6 @@ using Path = std::vector<const Command*>;
 
 std::string code(std::string_view text) {
     return roff::escaped(text, Hyphens::minus);
-}
-
-std::string path_words(const Path& path) {
-    std::string out;
-    for (const Command* command : path) {
-        if (!out.empty()) out += ' ';
-        out += command->name;
-    }
-    return out;
 }
 
 // Prose laid out line by line as declared: each line filled by the formatter, a declared line
@@ -47,7 +39,7 @@ void prose(std::string& out, std::string_view text) {
 
 // The usage line with the command's own words in bold: "\fBprog sub\fR [OPTIONS] <ID>".
 void synopsis(std::string& out, const Command& command, const Path& path) {
-    const std::string words = path_words(path);
+    const std::string words = path_text(path);
     std::string rest = usage_line(command, path).substr(words.size());
     out += roff::text_line(roff::bold(code(words)) + code(rest));
 }
@@ -93,7 +85,7 @@ void subcommands(std::string& out, const Command& command, Path& path);
 
 void subcommand(std::string& out, const Command& command, Path& path) {
     path.push_back(&command);
-    out += roff::request("SS", path_words(path));
+    out += roff::request("SS", path_text(path));
     synopsis(out, command, path);
     if (!command.about.empty()) {
         out += ".PP\n";
@@ -106,7 +98,7 @@ void subcommand(std::string& out, const Command& command, Path& path) {
 
 // The automatic `help` subcommand of the command at the end of `path`.
 void help_subcommand(std::string& out, Path& path) {
-    const std::string words = path_words(path) + " " + std::string(help_subcommand_name);
+    const std::string words = path_text(path) + " " + std::string(help_subcommand_name);
     out += roff::request("SS", words);
     out += roff::text_line(roff::bold(code(words)) + " " + code(arg_display(help_names_arg)));
     out += ".PP\n";
