@@ -66,6 +66,49 @@ INSTANTIATE_TEST_SUITE_P(
         Use{{"setup", "-\xc3\xa9"}, 2, "", "error: unexpected argument '-\xc3\xa9' found\n"}),
     case_names::ByPrintedParam{});
 
+// The variables that ask for something other than a parse: completion before the manual page,
+// an empty value the same as none.
+struct Asked {
+    std::vector<std::string> env;
+    std::vector<std::string> words;
+    int status;
+    std::string out;        // how standard output begins
+    std::string err_start;  // how standard error begins
+};
+
+void PrintTo(const Asked& c, std::ostream* os) {
+    *os << testing::PrintToString(c.env) << ' ' << testing::PrintToString(c.words);
+}
+
+class MirrelParseVariables : public testing::TestWithParam<Asked> {};
+
+TEST_P(MirrelParseVariables, AnswerWhatTheyAskFor) {
+    std::vector<std::string> args{MIRREL_PARSE_PATH};
+    args.insert(args.end(), GetParam().words.begin(), GetParam().words.end());
+    const child_process::Result result =
+        child_process::run({.args = args, .env = GetParam().env, .stdout_path = {}});
+    EXPECT_EQ(result.exit_status, GetParam().status);
+    EXPECT_EQ(result.out.substr(0, GetParam().out.size()), GetParam().out);
+    EXPECT_EQ(result.err.substr(0, GetParam().err_start.size()), GetParam().err_start);
+    if (GetParam().err_start.empty()) {
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variables, MirrelParseVariables,
+    testing::Values(
+        Asked{{"MIRREL_MANPAGE=1"}, {}, 0, ".TH \"MIRREL\" 1 \"\" \"mirrel 1.9.1\"", ""},
+        Asked{{"MIRREL_MANPAGE=1"},
+              {"list"},
+              2,
+              "",
+              "error: MIRREL_MANPAGE is set, which prints the manual page and takes no word\n"},
+        Asked{{"MIRREL_MANPAGE="}, {"list"}, 0, "List { online: false }\n", ""},
+        Asked{{"MIRREL_MANPAGE=1", "MIRREL_COMPLETE=bash"}, {}, 0, "# bash completion", ""},
+        Asked{{"MIRREL_MANPAGE=1", "MIRREL_COMPLETE=fish"}, {"li"}, 0, "w\tlist\t", ""}),
+    case_names::ByPrintedParam{});
+
 // Output that cannot be written is a failure the explainer reports, never a success and never a
 // death by signal: one line on standard error, exit status 1.
 struct Unwritable {

@@ -1,8 +1,14 @@
 #!/usr/bin/env python3
-"""Completion as a person gets it: a real shell in a terminal (tmux), its adaptor sourced from
-the program itself, keys typed and the screen read back.
+"""Completion as a person gets it: a real shell in a terminal (tmux), keys typed and the screen
+read back.
 
-    shell_completion_test.py SHELL PROGRAM     SHELL: bash, zsh or fish
+    shell_completion_test.py SHELL PROGRAM                 the adaptor sourced from the program
+    shell_completion_test.py --installed SHELL PREFIX      the files installed under PREFIX
+
+SHELL is bash, zsh or fish. Sourced, the shell's start-up file has the line the README gives.
+Installed, it has none of ours: PREFIX/bin is on PATH and PREFIX/share where each shell's own
+machinery looks (XDG_DATA_DIRS for bash-completion's loader and for fish, fpath before compinit
+for zsh), which loads the completion file when mirrel-parse is first completed.
 
 Exits 0 when every case holds, 1 when one does not, 77 (skipped) when the shell, tmux or, for
 bash, Debian's bash-completion is not installed, saying which.
@@ -148,6 +154,15 @@ def run_cases(session, tmp):
         line = session.line_after_tab(typed)
         check(f"{typed.split()[-1]}<TAB> offers no hidden command", line == typed, repr(line))
 
+    # File names are listed in the order the shell's own file completion lists them, sorted,
+    # whatever order the directory holds them in.
+    names = os.listdir(os.path.join(tmp, "many"))
+    screen = session.listing(f"mirrel-parse new-alarm a b --message-file {tmp}/many/", names)
+    below = screen.split("\n", 1)[-1]
+    shown = sorted(names, key=below.index)
+    check("file names are listed sorted", shown == sorted(names),
+          f"listed in the order {shown}; the directory's is {names}\n{screen}")
+
     # After "--" a word is a value, never completed as an option.
     line = session.line_after_tab("mirrel-parse new-alarm a b -- --message-f")
     check("after -- no option is completed",
@@ -158,35 +173,57 @@ def run_cases(session, tmp):
     return failures
 
 
-def shell_setup(shell, program_dir, home):
-    """The command that starts the shell with the adaptor sourced, and its prompt."""
+def shell_setup(shell, prefix, home):
+    """The command that starts the shell and its prompt: with the adaptor sourced from the
+    program, or, given the prefix it is installed in, with no line of ours at all."""
     if shell == "bash":
+        # bash-completion itself, as Debian's /etc/bash.bashrc loads it for every interactive
+        # shell; its loader finds the installed file.
         rc = os.path.join(home, "bashrc")
         with open(rc, "w") as f:
-            f.write(f"source {BASH_COMPLETION}\n"
-                    "source <(MIRREL_COMPLETE=bash mirrel-parse)\n"
-                    "bind 'set show-all-if-ambiguous on'\n"
+            f.write(f"source {BASH_COMPLETION}\n")
+            if prefix is None:
+                f.write("source <(MIRREL_COMPLETE=bash mirrel-parse)\n")
+            f.write("bind 'set show-all-if-ambiguous on'\n"
                     "bind 'set bell-style none'\n"
                     "PS1='$ '\n")
         return ["bash", "--noprofile", "--rcfile", rc, "-i"], "$ "
     if shell == "zsh":
         with open(os.path.join(home, ".zshrc"), "w") as f:
-            f.write("autoload -Uz compinit && compinit -u -D\n"
-                    "source <(MIRREL_COMPLETE=zsh mirrel-parse)\n"
-                    "unsetopt beep\n"
+            if prefix is not None:
+                site_functions = os.path.join(prefix, "share", "zsh", "site-functions")
+                f.write(f"fpath=({site_functions} $fpath)\n")
+            f.write("autoload -Uz compinit && compinit -u -D\n")
+            if prefix is None:
+                f.write("source <(MIRREL_COMPLETE=zsh mirrel-parse)\n")
+            f.write("unsetopt beep\n"
                     "PS1='$ '\n")
         return ["zsh", "-d", "-i"], "$ "
     init = ("set -g fish_greeting; set -g fish_autosuggestion_enabled 0; "
-            "function fish_prompt; echo -n '$ '; end; "
-            "MIRREL_COMPLETE=fish mirrel-parse | source")
-    return ["fish", "--no-config", "-i", "-C", init], "$ "
+            "function fish_prompt; echo -n '$ '; end")
+    if prefix is None:
+        return ["fish", "--no-config", "-i", "-C", init + "; MIRREL_COMPLETE=fish mirrel-parse | source"], "$ "
+    # The configuration fish ships is what reads XDG_DATA_DIRS, so it is read; the user's own is
+    # empty. Its first interactive start would make completions from every manual page of the
+    # machine in the background, unless that was done before: the folder says it was.
+    os.makedirs(os.path.join(home, ".local", "share", "fish", "generated_completions"))
+    return ["fish", "-i", "-C", init], "$ "
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("bash", "zsh", "fish"):
+    args = sys.argv[1:]
+    installed = args[:1] == ["--installed"]
+    if installed:
+        args = args[1:]
+    if len(args) != 2 or args[0] not in ("bash", "zsh", "fish"):
         print(__doc__)
         return 2
-    shell, program = sys.argv[1], os.path.abspath(sys.argv[2])
+    shell = args[0]
+    if installed:
+        prefix = os.path.abspath(args[1])
+        program = os.path.join(prefix, "bin", "mirrel-parse")
+    else:
+        prefix, program = None, os.path.abspath(args[1])
     missing = [tool for tool in ("tmux", shell) if shutil.which(tool) is None]
     if shell == "bash" and not os.path.exists(BASH_COMPLETION):
         missing.append("bash-completion")
@@ -199,6 +236,10 @@ def main():
         os.mkdir(home)
         open(os.path.join(tmp, "notes-alpha.txt"), "w").close()
         os.mkdir(os.path.join(tmp, "other"))
+        # Made in an order that is neither sorted nor its reverse (a tmpfs lists the newest first).
+        os.mkdir(os.path.join(tmp, "many"))
+        for name in ["kilo", "alpha", "zulu", "echo", "mike", "delta"]:
+            open(os.path.join(tmp, "many", name), "w").close()
         env = {
             "PATH": os.path.dirname(program) + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": home,
@@ -208,7 +249,10 @@ def main():
             "TERM": "xterm",
             "LANG": "C.UTF-8",
         }
-        command, prompt = shell_setup(shell, os.path.dirname(program), home)
+        if installed:
+            env["XDG_DATA_DIRS"] = os.pathsep.join(
+                [os.path.join(prefix, "share"), "/usr/local/share", "/usr/share"])
+        command, prompt = shell_setup(shell, prefix, home)
         terminal = Terminal(command, env, tmp)
         try:
             failures = run_cases(Session(terminal, prompt), tmp)
@@ -217,7 +261,7 @@ def main():
     if failures:
         print("\n\n".join(failures))
         return 1
-    print(f"{shell}: every case held")
+    print(f"{shell}{' (installed)' if installed else ''}: every case held")
     return 0
 
 

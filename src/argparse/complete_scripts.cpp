@@ -16,7 +16,8 @@ namespace {
 // _get_comp_words_by_ref, when loaded), unquoted without evaluating anything, and answers are
 // cut back to the part readline replaces.
 constexpr std::string_view bash_script =
-    R"script(# bash completion for @PROGRAM@: source <(@VARIABLE@=bash @PROGRAM@)
+    R"script(# bash completion for @PROGRAM@, from `@VARIABLE@=bash @PROGRAM@`: in bash-completion's
+# completions/ directory it is loaded when first needed; else source <(@VARIABLE@=bash @PROGRAM@)
 _@FUNCTION@_dequote() {
     local in=$1 out= c q= i
     for ((i = 0; i < ${#in}; i++)); do
@@ -75,6 +76,9 @@ _@FUNCTION@_complete() {
                 COMPREPLY+=("${quoted#"$head"}")
                 ;;
             f)
+                # File names are listed sorted, as bash's own file completion lists them; only
+                # the words of the grammar keep their declared order.
+                compopt +o nosort 2>/dev/null
                 local value=${partial#"$word"}
                 if declare -F _filedir >/dev/null; then
                     cur=$value _filedir
@@ -95,7 +99,8 @@ complete -o nosort -F _@FUNCTION@_complete @PROGRAM@
 // zsh: words are unquoted by (Q); file names come from _files after the part of the word that
 // precedes the path.
 constexpr std::string_view zsh_script = R"script(#compdef @PROGRAM@
-# zsh completion for @PROGRAM@: source <(@VARIABLE@=zsh @PROGRAM@), after compinit
+# zsh completion for @PROGRAM@, from `@VARIABLE@=zsh @PROGRAM@`: as _@PROGRAM@ in a directory of
+# $fpath, compinit loads it when first needed; else source <(@VARIABLE@=zsh @PROGRAM@) after compinit
 _@FUNCTION@_complete() {
     local -a args candidates displays
     args=("${(@Q)words[2,CURRENT-1]}")
@@ -132,13 +137,21 @@ _@FUNCTION@_complete() {
     fi
     return ret
 }
-compdef _@FUNCTION@_complete @PROGRAM@
+# Loaded by compinit from $fpath, this file is the body of _@PROGRAM@, which completes at once;
+# sourced, it registers the function.
+if [[ $funcstack[1] == _@PROGRAM@ ]]; then
+    _@FUNCTION@_complete "$@"
+else
+    compdef _@FUNCTION@_complete @PROGRAM@
+fi
 )script";
 
 // fish: the tokens before the cursor come unquoted from commandline; the answer's lines are
 // fish's own "word<TAB>description" once the tag is dropped.
 constexpr std::string_view fish_script =
-    R"script(# fish completion for @PROGRAM@: @VARIABLE@=fish @PROGRAM@ | source
+    R"script(# fish completion for @PROGRAM@, from `@VARIABLE@=fish @PROGRAM@`: as @PROGRAM@.fish in
+# vendor_completions.d or completions/, fish loads it when first needed; else
+# @VARIABLE@=fish @PROGRAM@ | source
 function __@FUNCTION@_complete
     set -l tokens (commandline -opc)
     set -l partial (commandline -ct | string unescape)

@@ -12,15 +12,6 @@ namespace {
 
 constexpr std::string_view help_hint = "For more information, try '--help'.";
 
-std::string path_text(std::span<const Command* const> path) {
-    std::string out;
-    for (const Command* command : path) {
-        if (!out.empty()) out += ' ';
-        out += command->name;
-    }
-    return out;
-}
-
 bool has_options(const Command& command) {
     return std::any_of(command.args.begin(), command.args.end(),
                        [](const Arg& arg) { return !arg.is_positional(); });
@@ -48,29 +39,6 @@ std::string option_left(const Arg& arg) {
     if (!arg.long_name.empty()) out += "--" + std::string(arg.long_name);
     if (arg.takes_value()) {
         out += " <" + std::string(arg.value_name.empty() ? arg.id : arg.value_name) + ">";
-    }
-    return out;
-}
-
-// "[possible values: fast, slow]"
-std::string possible_values(const Arg& arg) {
-    std::string out = "[possible values: ";
-    for (std::size_t i = 0; i < arg.choices.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += arg.choices[i];
-    }
-    return out + "]";
-}
-
-std::string help_with_default(const Arg& arg) {
-    std::string out(arg.help);
-    if (arg.default_value) {
-        if (!out.empty()) out += ' ';
-        out += "[default: " + std::string(*arg.default_value) + "]";
-    }
-    if (!arg.choices.empty()) {
-        if (!out.empty()) out += ' ';
-        out += possible_values(arg);
     }
     return out;
 }
@@ -103,13 +71,6 @@ std::string layout(std::string_view about, const std::string& usage,
     }
     return out;
 }
-
-// The automatic `help` subcommand has one argument, the names of the subcommands to describe.
-constexpr Arg help_names_arg{.id = "subcommand",
-                             .value_name = "COMMAND",
-                             .action = Action::append,
-                             .help = "Print help for the subcommand(s)",
-                             .one_or_more = true};
 
 }  // namespace
 
